@@ -3,6 +3,7 @@
 
 #include "platform/gl.h"
 #include "sim/sim.h"
+#include "sim/stars.h"
 
 float g_zoom = -10.0f;
 unsigned int g_starTexture = 0;
@@ -23,41 +24,90 @@ enum { kChunk = 256, kMaxCores = 4 };
 #else
 #define GALAXIES_VECTOR_CLONES
 #endif
+#if defined(__GNUC__)
+#define GALAXIES_ALWAYS_INLINE __attribute__((always_inline))
+#else
+#define GALAXIES_ALWAYS_INLINE
+#endif
 
 struct StarChunk {
     double px[kChunk], py[kChunk], pz[kChunk];
     double vx[kChunk], vy[kChunk], vz[kChunk];
 };
 
-GALAXIES_VECTOR_CLONES
-static void PullChunk(StarChunk* chunk, int count, const double* cx, const double* cy, const double* cz,
-                      int coreCount, double mass) {
+// Pulls every star of the chunk towards `Cores` cores, the first first, and moves it by its new velocity.
+// With the core count fixed the core loop unrolls and each star's sums stay in registers.
+template <int Cores>
+static inline GALAXIES_ALWAYS_INLINE void PullAndMove(StarChunk* __restrict chunk, int count, const double* __restrict cx,
+                                                             const double* __restrict cy, const double* __restrict cz, double mass) {
     const double nearPull = mass * 4e19;
-    double* __restrict px = chunk->px;
-    double* __restrict py = chunk->py;
-    double* __restrict pz = chunk->pz;
-    double* __restrict vx = chunk->vx;
-    double* __restrict vy = chunk->vy;
-    double* __restrict vz = chunk->vz;
-    for (int n = 0; n < coreCount; ++n) {
-        const double x = cx[n], y = cy[n], z = cz[n];
-        for (int i = 0; i < count; ++i) {
-            double dx = x - px[i];
-            double dy = y - py[i];
-            double dz = z - pz[i];
+    for (int i = 0; i < count; ++i) {
+        const double x = chunk->px[i], y = chunk->py[i], z = chunk->pz[i];
+        double vx = chunk->vx[i], vy = chunk->vy[i], vz = chunk->vz[i];
+        for (int n = 0; n < Cores; ++n) {
+            double dx = cx[n] - x;
+            double dy = cy[n] - y;
+            double dz = cz[n] - z;
             double r2 = (dz * dz + dy * dy) + dx * dx;
             double far = (mass / (sqrt(r2) * r2)) * kStarPull;
             double f = r2 > kNearSquared ? far : nearPull;
-            vx[i] += f * dx;
-            vy[i] += f * dy;
-            vz[i] += f * dz;
+            vx += f * dx;
+            vy += f * dy;
+            vz += f * dz;
         }
+        chunk->vx[i] = vx;
+        chunk->vy[i] = vy;
+        chunk->vz[i] = vz;
+        chunk->px[i] = x + vx;
+        chunk->py[i] = y + vy;
+        chunk->pz[i] = z + vz;
+    }
+}
+
+GALAXIES_VECTOR_CLONES
+static void PullChunk(StarChunk* chunk, int count, const double* cx, const double* cy, const double* cz,
+                      int cores, double mass) {
+    switch (cores) {
+        case 1: PullAndMove<1>(chunk, count, cx, cy, cz, mass); break;
+        case 2: PullAndMove<2>(chunk, count, cx, cy, cz, mass); break;
+        case 3: PullAndMove<3>(chunk, count, cx, cy, cz, mass); break;
+        case 4: PullAndMove<4>(chunk, count, cx, cy, cz, mass); break;
+    }
+}
+
+// Any number of cores, one at a time, for scenarios larger than generation makes.
+static void PullChunkOneCoreAtATime(StarChunk* chunk, int count, const Galaxy* galaxies, int32_t galaxyCount,
+                                    double mass) {
+    const double nearPull = mass * 4e19;
+    for (int i = 0; i < count; ++i) {
+        const double x = chunk->px[i], y = chunk->py[i], z = chunk->pz[i];
+        double vx = chunk->vx[i], vy = chunk->vy[i], vz = chunk->vz[i];
+        for (int32_t n = 0; n < galaxyCount; ++n) {
+            const double* c = galaxies[n].centre;
+            double dx = c[0] - x, dy = c[1] - y, dz = c[2] - z;
+            double r2 = (dz * dz + dy * dy) + dx * dx;
+            double f = r2 > kNearSquared ? (mass / (sqrt(r2) * r2)) * kStarPull : nearPull;
+            vx += f * dx;
+            vy += f * dy;
+            vz += f * dz;
+        }
+        chunk->vx[i] = vx;
+        chunk->vy[i] = vy;
+        chunk->vz[i] = vz;
+        chunk->px[i] = x + vx;
+        chunk->py[i] = y + vy;
+        chunk->pz[i] = z + vz;
     }
 }
 
 // Advances the stars of one galaxy against the cores as they stand now.
-static void AdvanceStars(Galaxy* galaxy, const Galaxy* galaxies, int32_t galaxyCount) {
+void AdvanceStars(Galaxy* galaxy, const Galaxy* galaxies, int32_t galaxyCount) {
     double cx[kMaxCores], cy[kMaxCores], cz[kMaxCores];
+    for (int32_t n = 0; n < galaxyCount && n < kMaxCores; ++n) {
+        cx[n] = galaxies[n].centre[0];
+        cy[n] = galaxies[n].centre[1];
+        cz[n] = galaxies[n].centre[2];
+    }
     StarChunk chunk;
     const double mass = double(galaxy->mass);
     for (int32_t first = 0; first < galaxy->starCount; first += kChunk) {
@@ -71,21 +121,14 @@ static void AdvanceStars(Galaxy* galaxy, const Galaxy* galaxies, int32_t galaxyC
             chunk.vy[i] = stars[i].velocity[1];
             chunk.vz[i] = stars[i].velocity[2];
         }
-        // Cores are taken a few at a time; the order of the pulls stays the index order.
-        for (int32_t n0 = 0; n0 < galaxyCount; n0 += kMaxCores) {
-            int cores = galaxyCount - n0 < kMaxCores ? int(galaxyCount - n0) : int(kMaxCores);
-            for (int n = 0; n < cores; ++n) {
-                cx[n] = galaxies[n0 + n].centre[0];
-                cy[n] = galaxies[n0 + n].centre[1];
-                cz[n] = galaxies[n0 + n].centre[2];
-            }
-            PullChunk(&chunk, count, cx, cy, cz, cores, mass);
-        }
-        // Each star moves by its new velocity once every core has pulled it.
+        if (galaxyCount <= kMaxCores)
+            PullChunk(&chunk, count, cx, cy, cz, int(galaxyCount), mass);
+        else
+            PullChunkOneCoreAtATime(&chunk, count, galaxies, galaxyCount, mass);
         for (int i = 0; i < count; ++i) {
-            stars[i].position[0] = chunk.px[i] + chunk.vx[i];
-            stars[i].position[1] = chunk.py[i] + chunk.vy[i];
-            stars[i].position[2] = chunk.pz[i] + chunk.vz[i];
+            stars[i].position[0] = chunk.px[i];
+            stars[i].position[1] = chunk.py[i];
+            stars[i].position[2] = chunk.pz[i];
             stars[i].velocity[0] = chunk.vx[i];
             stars[i].velocity[1] = chunk.vy[i];
             stars[i].velocity[2] = chunk.vz[i];
