@@ -3,34 +3,14 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "bench/largest_scenario.h"
 #include "sim/sim.h"
 #include "sim/stars.h"
 #include "tests/support/recording_gl.h"
 
 void ScalarAdvanceStars(Galaxy* galaxy, const Galaxy* galaxies, int32_t galaxyCount);
 
-enum { kGalaxies = 4, kStars = 1499 };
-
-// A generated four-galaxy scenario whose star arrays are filled up to the largest size.
-static void MakeLargestScenario() {
-    // The first draw decides the count: 4 when its remainder by 5 is 4.
-    for (uint32_t seed = 1;; ++seed) {
-        SeedRandom(seed);
-        if (RandomInt() % 5 == 4) {
-            SeedRandom(seed);
-            break;
-        }
-    }
-    CreateGalaxySim();
-    for (int32_t j = 0; j < g_sim->galaxyCount; ++j) {
-        Galaxy* g = &g_sim->galaxies[j];
-        Star* stars = static_cast<Star*>(malloc(sizeof(Star) * kStars));
-        for (int32_t i = 0; i < kStars; ++i) stars[i] = g->stars[i % g->starCount];
-        free(g->stars);
-        g->stars = stars;
-        g->starCount = kStars;
-    }
-}
+enum { kGalaxies = kLargestGalaxies, kStars = kLargestStars };
 
 static Galaxy* CopyGalaxies() {
     Galaxy* copy = static_cast<Galaxy*>(malloc(sizeof(Galaxy) * kGalaxies));

@@ -4,6 +4,7 @@
 #include "platform/gl.h"
 #include "sim/sim.h"
 #include "sim/stars.h"
+#include "sim/stars_avx2.h"
 
 float g_zoom = -10.0f;
 unsigned int g_starTexture = 0;
@@ -14,16 +15,11 @@ static const double kCorePull = 0.001 * 0.005;
 static const double kStarPull = 0.001 * 0.005 * 0.005;
 static const double kNearSquared = 1e-8;
 
-// Stars are advanced in chunks copied into separate coordinate arrays, so that the pull loop runs
-// across stars in vector registers. Each star still sees the cores in index order and every
-// operation is the same double operation, so the results are the same bits as one star at a time.
+// Without AVX2, stars are advanced in chunks copied into separate coordinate arrays, so that the
+// compiler runs the pull loop across stars in vector registers. Each star still sees the cores in
+// index order and every operation is the same double operation, so the results are the same bits
+// as one star at a time.
 enum { kChunk = 256, kMaxCores = 4 };
-
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
-#define GALAXIES_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define GALAXIES_VECTOR_CLONES
-#endif
 #if defined(__GNUC__)
 #define GALAXIES_ALWAYS_INLINE __attribute__((always_inline))
 #else
@@ -64,7 +60,6 @@ static inline GALAXIES_ALWAYS_INLINE void PullAndMove(StarChunk* __restrict chun
     }
 }
 
-GALAXIES_VECTOR_CLONES
 static void PullChunk(StarChunk* chunk, int count, const double* cx, const double* cy, const double* cz,
                       int cores, double mass) {
     switch (cores) {
@@ -110,7 +105,12 @@ void AdvanceStars(Galaxy* galaxy, const Galaxy* galaxies, int32_t galaxyCount) {
     }
     StarChunk chunk;
     const double mass = double(galaxy->mass);
-    for (int32_t first = 0; first < galaxy->starCount; first += kChunk) {
+    int32_t done = 0;
+#if GALAXIES_HAVE_AVX2_PATH
+    if (galaxyCount <= kMaxCores && Avx2Available())
+        done = PullStarsAvx2(galaxy->stars, int(galaxy->starCount), cx, cy, cz, int(galaxyCount), mass);
+#endif
+    for (int32_t first = done; first < galaxy->starCount; first += kChunk) {
         int count = galaxy->starCount - first < kChunk ? int(galaxy->starCount - first) : int(kChunk);
         Star* stars = galaxy->stars + first;
         for (int i = 0; i < count; ++i) {

@@ -7,6 +7,7 @@
 
 #include "platform/gl.h"
 #include "sim/sim.h"
+#include "sim/stars_avx2.h"
 #include "tests/sim/reference_step.h"
 #include "tests/support/recording_gl.h"
 
@@ -243,7 +244,14 @@ TEST_F(Step, AZoomChangeBetweenFramesAppliesToTheWholeNextFrame) {
 
 // The program's step against the same step written one star at a time, over whole scenarios and into
 // the next: every bit of the state and every call of every frame the same.
-TEST_F(Step, MatchesThePlainStepBitForBit) {
+class StepBothLoops : public Step, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StepBothLoops, MatchesThePlainStepBitForBit) {
+#if GALAXIES_HAVE_AVX2_PATH
+    g_avx2Allowed = GetParam() ? 1 : 0;
+#else
+    if (GetParam()) GTEST_SKIP() << "no AVX2 loop in this build";
+#endif
     for (uint32_t seed : {1u, 2024u, 31337u}) {
         SeedRandom(seed);
         CreateGalaxySim();
@@ -273,4 +281,10 @@ TEST_F(Step, MatchesThePlainStepBitForBit) {
         FreeSim(plain);
     }
     g_glRecording = true;
+#if GALAXIES_HAVE_AVX2_PATH
+    g_avx2Allowed = 1;
+#endif
 }
+
+INSTANTIATE_TEST_SUITE_P(Loops, StepBothLoops, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Avx2" : "Portable"; });
