@@ -1,0 +1,203 @@
+// Tests of galaxy-frames' command line: what it accepts, and how it refuses before drawing anything.
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <string.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "sim/sim.h"
+#include "tests/frames/run_tool.h"
+#include "tools/frames/frames.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The options point into the arguments, so the caller keeps them.
+int Parse(std::vector<std::string>& arguments, FramesOptions* options, std::string* error) {
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    char text[256];
+    int ok = ParseFramesOptions((int)argv.size(), argv.data(), options, text, sizeof text);
+    *error = text;
+    return ok;
+}
+
+TEST(FramesOptions, DefaultsAreOneScenarioAsTheProgramShowsIt) {
+    FramesOptions options;
+    std::string error;
+    std::vector<std::string> arguments = {"--seed", "7"};
+    ASSERT_TRUE(Parse(arguments, &options, &error)) << error;
+    EXPECT_EQ(options.seed, 7u);
+    EXPECT_EQ(options.frames, 801);
+    EXPECT_EQ(options.every, 1);
+    EXPECT_EQ(options.width, 640);
+    EXPECT_EQ(options.height, 480);
+    EXPECT_EQ(options.zoom, -10.0f);
+    EXPECT_EQ(options.outDir, nullptr);
+    EXPECT_EQ(options.video, nullptr);
+    EXPECT_FALSE(options.hash);
+}
+
+TEST(FramesOptions, ReadsEveryOptionInBothSpellings) {
+    FramesOptions options;
+    std::string error;
+    std::vector<std::string> arguments = {"--seed=4294967295", "--frames", "20", "--every=5", "--size", "320x200",
+                                          "--zoom", "-6.5", "--out=pictures", "--hash", "--video", "run.mp4"};
+    ASSERT_TRUE(Parse(arguments, &options, &error)) << error;
+    EXPECT_EQ(options.seed, 4294967295u);
+    EXPECT_EQ(options.frames, 20);
+    EXPECT_EQ(options.every, 5);
+    EXPECT_EQ(options.width, 320);
+    EXPECT_EQ(options.height, 200);
+    EXPECT_EQ(options.zoom, -6.5f);
+    EXPECT_STREQ(options.outDir, "pictures");
+    EXPECT_STREQ(options.video, "run.mp4");
+    EXPECT_TRUE(options.hash);
+}
+
+struct BadArguments {
+    std::vector<std::string> arguments;
+    const char* message;
+};
+
+const BadArguments kBadArguments[] = {
+    {{}, "--seed N is required"},
+    {{"--frames", "10"}, "--seed N is required"},
+    {{"--seed", "-1"}, "--seed needs a whole number from 0 to 4294967295, not '-1'"},
+    {{"--seed", "4294967296"}, "--seed needs a whole number from 0 to 4294967295, not '4294967296'"},
+    {{"--seed", "12abc"}, "--seed needs a whole number"},
+    {{"--seed"}, "--seed needs a value"},
+    {{"--seed", "1", "--frames", "0"}, "--frames needs a whole number from 1 to 100000000, not '0'"},
+    {{"--seed", "1", "--frames", ""}, "--frames needs a whole number"},
+    {{"--seed", "1", "--every", "2.5"}, "--every needs a whole number"},
+    {{"--seed", "1", "--frames", "3", "--every", "4"}, "--every 4 keeps none of 3 frames"},
+    {{"--seed", "1", "--size", "640"}, "--size needs WxH"},
+    {{"--seed", "1", "--size", "0x480"}, "--size needs WxH"},
+    {{"--seed", "1", "--size", "640x480x2"}, "--size needs WxH"},
+    {{"--seed", "1", "--size", "99999x10"}, "--size needs WxH"},
+    {{"--seed", "1", "--zoom", "near"}, "--zoom needs a number, not 'near'"},
+    {{"--seed", "1", "--zoom", "inf"}, "--zoom needs a number"},
+    {{"--seed", "1", "--out", ""}, "--out needs a non-empty value"},
+    {{"--seed", "1", "--hash=yes"}, "--hash takes no value"},
+    {{"--seed", "1", "--speed", "2"}, "unknown option '--speed'"},
+    {{"--seed", "1", "frames"}, "unexpected argument 'frames'"},
+    {{"-s", "1"}, "unexpected argument '-s'"},
+};
+
+TEST(FramesOptions, RefusesBadArgumentsWithTheReason) {
+    for (const BadArguments& bad : kBadArguments) {
+        FramesOptions options;
+        std::string error;
+        std::vector<std::string> arguments = bad.arguments;
+        EXPECT_FALSE(Parse(arguments, &options, &error)) << bad.message;
+        EXPECT_EQ(error.find(bad.message), 0u) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
+TEST(FramesTool, BadArgumentsGiveOneLineAndStatusTwo) {
+    for (const BadArguments& bad : kBadArguments) {
+        FramesOptions options;
+        std::string error;
+        std::vector<std::string> arguments = bad.arguments;
+        Parse(arguments, &options, &error);
+        ToolRun run = RunTool(bad.arguments);
+        EXPECT_EQ(run.status, 2) << bad.message;
+        EXPECT_EQ(run.out, "") << bad.message;
+        EXPECT_EQ(run.err, "galaxy-frames: " + error + " (try --help)\n");
+    }
+}
+
+TEST(FramesTool, HelpNamesEveryOptionOnStandardOutput) {
+    ToolRun run = RunTool({"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    for (const char* option : {"--seed", "--frames", "--every", "--size", "--zoom", "--out", "--hash", "--video"}) {
+        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+    }
+}
+
+// Each runs in an empty folder with no Data/: a check made after set-up would report the set-up instead.
+TEST(FramesTool, UnwritableOutputFolderFailsBeforeSetUpNamingIt) {
+    fs::path work = MakeTempFolder();
+    std::ofstream(work / "plain-file") << "x";
+    std::vector<std::string> cases = {"plain-file", "plain-file/frames"};
+    // Root writes through any permission bits, so a locked folder only stops other users.
+    if (geteuid() != 0) {
+        fs::create_directory(work / "locked");
+        fs::permissions(work / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+        cases.push_back("locked");
+    }
+    for (const std::string& out : cases) {
+        ToolRun run = RunTool({"--seed", "1", "--out", out}, work.string());
+        EXPECT_EQ(run.status, 1) << out;
+        EXPECT_NE(run.err.find("the output folder " + out + ": "), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(run.err.find("set-up"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    std::filesystem::remove_all(work);
+}
+
+TEST(FramesTool, VideoWithoutFfmpegSaysHowToInstallItBeforeSetUp) {
+    std::filesystem::path work = MakeTempFolder();
+    std::filesystem::create_directory(work / "no-programs");
+    ToolRun run = RunTool({"--seed", "1", "--video", "run.mp4"}, work.string(), (work / "no-programs").c_str());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "galaxy-frames: --video needs ffmpeg, which is not installed; install it with: "
+              "sudo apt-get install ffmpeg\n");
+    EXPECT_FALSE(std::filesystem::exists(work / "run.mp4"));
+    std::filesystem::remove_all(work);
+}
+
+TEST(FrameFileNames, SortInFrameOrder) {
+    std::vector<std::string> names;
+    for (int frame : {1, 9, 10, 99, 100, 801}) {
+        char name[64];
+        FrameFileName(name, sizeof name, frame, 801);
+        names.push_back(name);
+    }
+    EXPECT_EQ(names[0], "frame-000001.png");
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    char wide[64];
+    FrameFileName(wide, sizeof wide, 42, 12345678);
+    EXPECT_STREQ(wide, "frame-00000042.png");
+}
+
+TEST(StateHash, ChangesWithAnyBitOfAnyNumber) {
+    Star stars[2] = {{{0.1, 0.2, 0.3}, {0.01, 0.02, 0.03}}, {{-0.1, -0.2, -0.3}, {0.0, -0.0, 1e-9}}};
+    Galaxy galaxy = {500, 2, stars, {0.5, 0.25, -0.5}, {1.0, -1.0, 0.5}, 10, 20, 30};
+    GalaxySim sim = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 0.2, &galaxy, 1, 200, 5, 0.05};
+    uint64_t original = HashGalaxySim(&sim);
+    EXPECT_EQ(HashGalaxySim(&sim), original);
+    // The lowest bit of the last star's last number, the sign of a zero, a core, the camera.
+    struct Edit {
+        double* value;
+        double changed;
+    };
+    const Edit edits[] = {{&stars[1].velocity[2], nextafter(1e-9, 1.0)},
+                          {&stars[1].velocity[1], 0.0},
+                          {&galaxy.centre[0], nextafter(0.5, 1.0)},
+                          {&sim.viewAngle, nextafter(0.05, 0.0)}};
+    for (const Edit& edit : edits) {
+        double kept = *edit.value;
+        *edit.value = edit.changed;
+        EXPECT_NE(HashGalaxySim(&sim), original) << kept;
+        *edit.value = kept;
+    }
+    EXPECT_EQ(HashGalaxySim(&sim), original);
+    galaxy.green = 31;
+    EXPECT_NE(HashGalaxySim(&sim), original);
+    galaxy.green = 30;
+    sim.frameCount = 6;
+    EXPECT_NE(HashGalaxySim(&sim), original);
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+// Runs galaxy-frames as a child process and keeps its exit status and both outputs.
+#pragma once
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+struct ToolRun {
+    int status;  // the exit status, or -1 when it did not exit by itself
+    std::string out;
+    std::string err;
+};
+
+inline std::string ReadWholeFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// A fresh empty folder under the system's temporary folder.
+inline std::filesystem::path MakeTempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "galaxy-frames-test-XXXXXX").string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back(0);
+    return mkdtemp(name.data()) ? std::filesystem::path(name.data()) : std::filesystem::path();
+}
+
+// cwd empty: the test's own; path non-null: PATH for the child.
+inline ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& cwd = "",
+                       const char* path = nullptr) {
+    std::filesystem::path outputs = MakeTempFolder();
+    std::string outFile = (outputs / "out").string();
+    std::string errFile = (outputs / "err").string();
+    pid_t child = fork();
+    if (child == 0) {
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
+            _exit(126);
+        }
+        int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (path) {
+            setenv("PATH", path, 1);
+        }
+        std::vector<char*> argv;
+        std::string program = GALAXY_FRAMES;
+        argv.push_back(program.data());
+        std::vector<std::string> copies = arguments;
+        for (std::string& argument : copies) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(outFile), ReadWholeFile(errFile)};
+    std::filesystem::remove_all(outputs);
+    return run;
+}

@@ -1,0 +1,175 @@
+// The frame renderer's command line: defaults, parsing and the help text.
+#include <errno.h>
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "tools/frames/frames.h"
+
+static const long kMaxFrames = 100000000;
+static const long kMaxSide = 16384;
+
+void DefaultFramesOptions(FramesOptions* options) {
+    memset(options, 0, sizeof *options);
+    options->frames = 801;
+    options->every = 1;
+    options->width = 640;
+    options->height = 480;
+    options->zoom = -10.0f;
+}
+
+const char* FramesUsage() {
+    return "Usage: galaxy-frames --seed N [options]\n"
+           "Renders the scenario that seed N makes, frame by frame, exactly as the program draws it,\n"
+           "without a display. Run it in the folder that holds Data/Star.bmp, as the program.\n"
+           "\n"
+           "  --seed N        the random seed, 0 to 4294967295 (required)\n"
+           "  --frames K      how many frames to draw (default 801, one scenario)\n"
+           "  --every M       keep every M-th frame: M, 2M, ... (default 1)\n"
+           "  --size WxH      picture size in pixels (default 640x480)\n"
+           "  --zoom Z        camera offset along z (default -10)\n"
+           "  --out DIR       write the kept frames as DIR/frame-NNNNNN.png (DIR is made if missing)\n"
+           "  --hash          print \"FRAME HASH\" per kept frame: a hash of the whole simulation state\n"
+           "  --video FILE    encode the kept frames at 60 frames per second with ffmpeg\n"
+           "  --help          show this text\n"
+           "\n"
+           "Exit status: 0 done, 1 could not write, set up or encode, 2 bad arguments.\n";
+}
+
+// A whole decimal number from low to high, nothing else in the text.
+static int ParseWhole(const char* text, unsigned long long low, unsigned long long high,
+                      unsigned long long* value) {
+    if (!text[0] || text[0] < '0' || text[0] > '9') {
+        return 0;
+    }
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long parsed = strtoull(text, &end, 10);
+    if (errno || *end || parsed < low || parsed > high) {
+        return 0;
+    }
+    *value = parsed;
+    return 1;
+}
+
+static int ParseSize(const char* text, int* width, int* height) {
+    const char* cross = strchr(text, 'x');
+    if (!cross || cross - text > 15) {
+        return 0;
+    }
+    char left[16];
+    memcpy(left, text, (size_t)(cross - text));
+    left[cross - text] = 0;
+    unsigned long long w = 0, h = 0;
+    if (!ParseWhole(left, 1, kMaxSide, &w) || !ParseWhole(cross + 1, 1, kMaxSide, &h)) {
+        return 0;
+    }
+    *width = (int)w;
+    *height = (int)h;
+    return 1;
+}
+
+static int ParseZoom(const char* text, float* zoom) {
+    char* end = nullptr;
+    errno = 0;
+    float parsed = strtof(text, &end);
+    if (!text[0] || errno || *end || !isfinite(parsed)) {
+        return 0;
+    }
+    *zoom = parsed;
+    return 1;
+}
+
+int ParseFramesOptions(int argc, char** argv, FramesOptions* options, char* error, size_t errorSize) {
+    DefaultFramesOptions(options);
+    error[0] = 0;
+    for (int i = 0; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (strncmp(argument, "--", 2) != 0) {
+            snprintf(error, errorSize, "unexpected argument '%s'", argument);
+            return 0;
+        }
+        // "--name value" and "--name=value" both work.
+        char name[32];
+        const char* equals = strchr(argument, '=');
+        size_t nameLength = equals ? (size_t)(equals - argument) : strlen(argument);
+        if (nameLength >= sizeof name) {
+            snprintf(error, errorSize, "unknown option '%s'", argument);
+            return 0;
+        }
+        memcpy(name, argument, nameLength);
+        name[nameLength] = 0;
+        int flag = !strcmp(name, "--hash") || !strcmp(name, "--help");
+        int known = flag || !strcmp(name, "--seed") || !strcmp(name, "--frames") || !strcmp(name, "--every") ||
+                    !strcmp(name, "--size") || !strcmp(name, "--zoom") || !strcmp(name, "--out") ||
+                    !strcmp(name, "--video");
+        if (!known) {
+            snprintf(error, errorSize, "unknown option '%s'", name);
+            return 0;
+        }
+        const char* value = nullptr;
+        if (flag) {
+            if (equals) {
+                snprintf(error, errorSize, "%s takes no value", name);
+                return 0;
+            }
+        } else if (equals) {
+            value = equals + 1;
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            snprintf(error, errorSize, "%s needs a value", name);
+            return 0;
+        }
+        unsigned long long number = 0;
+        if (!strcmp(name, "--help")) {
+            options->help = 1;
+        } else if (!strcmp(name, "--hash")) {
+            options->hash = 1;
+        } else if (!strcmp(name, "--seed")) {
+            if (!ParseWhole(value, 0, 4294967295ull, &number)) {
+                snprintf(error, errorSize, "--seed needs a whole number from 0 to 4294967295, not '%s'", value);
+                return 0;
+            }
+            options->seed = (uint32_t)number;
+            options->haveSeed = 1;
+        } else if (!strcmp(name, "--frames") || !strcmp(name, "--every")) {
+            if (!ParseWhole(value, 1, kMaxFrames, &number)) {
+                snprintf(error, errorSize, "%s needs a whole number from 1 to %ld, not '%s'", name, kMaxFrames,
+                         value);
+                return 0;
+            }
+            *(name[2] == 'f' ? &options->frames : &options->every) = (int)number;
+        } else if (!strcmp(name, "--size")) {
+            if (!ParseSize(value, &options->width, &options->height)) {
+                snprintf(error, errorSize, "--size needs WxH, each from 1 to %ld, not '%s'", kMaxSide, value);
+                return 0;
+            }
+        } else if (!strcmp(name, "--zoom")) {
+            if (!ParseZoom(value, &options->zoom)) {
+                snprintf(error, errorSize, "--zoom needs a number, not '%s'", value);
+                return 0;
+            }
+        } else if (!value[0]) {
+            snprintf(error, errorSize, "%s needs a non-empty value", name);
+            return 0;
+        } else if (!strcmp(name, "--out")) {
+            options->outDir = value;
+        } else {
+            options->video = value;
+        }
+    }
+    if (options->help) {
+        return 1;
+    }
+    if (!options->haveSeed) {
+        snprintf(error, errorSize, "--seed N is required");
+        return 0;
+    }
+    if (options->every > options->frames) {
+        snprintf(error, errorSize, "--every %d keeps none of %d frames", options->every, options->frames);
+        return 0;
+    }
+    return 1;
+}
