@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, when any is missing.
-# Usage: tools/install-deps.sh [build|test|all]   (build: the program; test, all: tests and the Windows build too)
+# Usage: tools/install-deps.sh [build|virtual|test|all]   (build: the program; virtual: with a virtual display
+# for run.sh; test, all: tests and the Windows build too)
 set -euo pipefail
 
 what=${1:-all}
 packages=(cmake make g++ pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-dev
   libegl-mesa0 libpng-dev)
-if [ "$what" != build ]; then
+if [ "$what" != build ] && [ "$what" != virtual ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-apps x11-utils imagemagick
     clang libclang-rt-14-dev valgrind)
+fi
+# What run.sh needs to show the demo on a virtual display when there is no real one.
+if [ "$what" = virtual ]; then
+  packages+=(xvfb xdotool x11-apps x11-utils imagemagick)
+fi
+# The stand-in uses Xlib directly; the X tests' helper reads the cursor through XFixes.
+packages+=(libx11-dev)
+if [ "$what" != build ] && [ "$what" != virtual ]; then
+  packages+=(libxfixes-dev)
 fi
 if [ "$what" = all ]; then
   packages+=(g++-mingw-w64-x86-64 wine64 wine)

@@ -1,0 +1,52 @@
+// The stand-in's display modes: a CDS_FULLSCREEN request is granted when the display offers its resolution,
+// and takes effect as a real mode switch when the fullscreen popup is made.
+#include "platform/sdl/sdl_platform.h"
+
+static bool g_sdlModeAsked = false;
+static SDL_DisplayMode g_sdlAskedMode;
+
+// X cannot change the colour depth of a running screen, so only the resolution is looked for; the 16 bits
+// are honoured by the pixel format instead.
+static bool SdlDisplayOffers(int width, int height, SDL_DisplayMode* found) {
+    int count = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < count; i++) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDisplayMode(0, i, &mode) == 0 && mode.w == width && mode.h == height) {
+            *found = mode;
+            return true;
+        }
+    }
+    return false;
+}
+
+int SdlFullscreenModeFor(const SdlWindow* window, SDL_DisplayMode* mode) {
+    if (!g_sdlModeAsked || !(window->style & WS_POPUP)) return 0;
+    if (window->x != 0 || window->y != 0 || window->width != g_sdlAskedMode.w || window->height != g_sdlAskedMode.h)
+        return 0;
+    *mode = g_sdlAskedMode;
+    return 1;
+}
+
+LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD) {
+    if (!mode) {
+        // Back to the desktop: every fullscreen popup becomes a plain one of the same size.
+        g_sdlModeAsked = false;
+        for (SdlWindow* w : g_sdlWindows)
+            if (w->sdl && (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_FULLSCREEN)) SDL_SetWindowFullscreen(w->sdl, 0);
+        return DISP_CHANGE_SUCCESSFUL;
+    }
+    if (!(mode->dmFields & DM_PELSWIDTH) || !(mode->dmFields & DM_PELSHEIGHT)) return DISP_CHANGE_BADMODE;
+    SDL_DisplayMode found;
+    if (!SdlDisplayOffers((int)mode->dmPelsWidth, (int)mode->dmPelsHeight, &found)) return DISP_CHANGE_BADMODE;
+    g_sdlModeAsked = true;
+    g_sdlAskedMode = found;
+    // A popup that already covers the asked mode takes it now.
+    for (SdlWindow* w : g_sdlWindows) {
+        SDL_DisplayMode m;
+        if (w->sdl && SdlFullscreenModeFor(w, &m)) {
+            SDL_SetWindowDisplayMode(w->sdl, &m);
+            SDL_SetWindowFullscreen(w->sdl, SDL_WINDOW_FULLSCREEN);
+        }
+    }
+    return DISP_CHANGE_SUCCESSFUL;
+}

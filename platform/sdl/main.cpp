@@ -1,0 +1,27 @@
+// The plain entry point on Linux: it readies SDL's video and hands over to WinMain.
+#include <stdio.h>
+
+#include <string>
+
+#include "platform/sdl/sdl_platform.h"
+
+int main(int argc, char** argv) {
+    // The window procedure decides about the screen saver, and a close request is the procedure's business.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // A fullscreen popup stays up when it loses the focus, as on Windows.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        fprintf(stderr, "%s: cannot open a display: %s\n", argv[0], SDL_GetError());
+        return 1;
+    }
+    // Windows hands WinMain the command line without the program's name.
+    std::string commandLine;
+    for (int i = 1; i < argc; i++) {
+        if (i > 1) commandLine += ' ';
+        commandLine += argv[i];
+    }
+    int code = WinMain(GetModuleHandleA(nullptr), nullptr, &commandLine[0], SW_SHOW);
+    SDL_Quit();
+    return code;
+}

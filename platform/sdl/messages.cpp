@@ -1,0 +1,236 @@
+// The stand-in's message queue: SDL events turned into window messages, and the default handling.
+#include <deque>
+
+#include "platform/sdl/sdl_platform.h"
+
+bool g_sdlScreenSaverAllowed = true;
+
+static std::deque<MSG> g_sdlQueue;
+static bool g_sdlQuitPosted = false;
+static int g_sdlQuitCode = 0;
+
+void SdlPost(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    MSG m = {};
+    m.hwnd = window;
+    m.message = message;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    m.time = SDL_GetTicks();
+    g_sdlQueue.push_back(m);
+}
+
+void SdlDropMessagesOf(HWND window) {
+    for (size_t i = 0; i < g_sdlQueue.size();)
+        if (g_sdlQueue[i].hwnd == window)
+            g_sdlQueue.erase(g_sdlQueue.begin() + i);
+        else
+            i++;
+}
+
+struct SdlKeyName {
+    SDL_Keycode key;
+    int virtualKey;
+};
+
+static const SdlKeyName g_sdlKeys[] = {
+    {SDLK_BACKSPACE, VK_BACK},   {SDLK_TAB, VK_TAB},           {SDLK_RETURN, VK_RETURN},
+    {SDLK_KP_ENTER, VK_RETURN},  {SDLK_LSHIFT, VK_SHIFT},      {SDLK_RSHIFT, VK_SHIFT},
+    {SDLK_LCTRL, VK_CONTROL},    {SDLK_RCTRL, VK_CONTROL},     {SDLK_LALT, VK_MENU},
+    {SDLK_RALT, VK_MENU},        {SDLK_PAUSE, VK_PAUSE},       {SDLK_CAPSLOCK, VK_CAPITAL},
+    {SDLK_ESCAPE, VK_ESCAPE},    {SDLK_SPACE, VK_SPACE},       {SDLK_PAGEUP, VK_PRIOR},
+    {SDLK_PAGEDOWN, VK_NEXT},    {SDLK_END, VK_END},           {SDLK_HOME, VK_HOME},
+    {SDLK_LEFT, VK_LEFT},        {SDLK_UP, VK_UP},             {SDLK_RIGHT, VK_RIGHT},
+    {SDLK_DOWN, VK_DOWN},        {SDLK_PRINTSCREEN, VK_SNAPSHOT}, {SDLK_INSERT, VK_INSERT},
+    {SDLK_DELETE, VK_DELETE},    {SDLK_LGUI, VK_LWIN},         {SDLK_RGUI, VK_RWIN},
+    {SDLK_APPLICATION, VK_APPS}, {SDLK_KP_0, VK_NUMPAD0},      {SDLK_KP_1, VK_NUMPAD0 + 1},
+    {SDLK_KP_2, VK_NUMPAD0 + 2}, {SDLK_KP_3, VK_NUMPAD0 + 3},  {SDLK_KP_4, VK_NUMPAD0 + 4},
+    {SDLK_KP_5, VK_NUMPAD0 + 5}, {SDLK_KP_6, VK_NUMPAD0 + 6},  {SDLK_KP_7, VK_NUMPAD0 + 7},
+    {SDLK_KP_8, VK_NUMPAD0 + 8}, {SDLK_KP_9, VK_NUMPAD0 + 9},  {SDLK_KP_MULTIPLY, VK_MULTIPLY},
+    {SDLK_KP_PLUS, VK_ADD},      {SDLK_KP_MINUS, VK_SUBTRACT}, {SDLK_KP_PERIOD, VK_DECIMAL},
+    {SDLK_KP_DIVIDE, VK_DIVIDE}, {SDLK_NUMLOCKCLEAR, VK_NUMLOCK}, {SDLK_SCROLLLOCK, VK_SCROLL},
+    {SDLK_SEMICOLON, VK_OEM_1},  {SDLK_EQUALS, VK_OEM_PLUS},   {SDLK_COMMA, VK_OEM_COMMA},
+    {SDLK_MINUS, VK_OEM_MINUS},  {SDLK_PERIOD, VK_OEM_PERIOD}, {SDLK_SLASH, VK_OEM_2},
+    {SDLK_BACKQUOTE, VK_OEM_3},  {SDLK_LEFTBRACKET, VK_OEM_4}, {SDLK_BACKSLASH, VK_OEM_5},
+    {SDLK_RIGHTBRACKET, VK_OEM_6}, {SDLK_QUOTE, VK_OEM_7},
+};
+
+// Windows names letters by their capital and digits by themselves; 0 for a key it has no code for.
+static int SdlVirtualKey(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+    if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+    if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + (key - SDLK_F1);
+    if (key >= SDLK_F13 && key <= SDLK_F24) return VK_F1 + 12 + (key - SDLK_F13);
+    for (const SdlKeyName& k : g_sdlKeys)
+        if (k.key == key) return k.virtualKey;
+    return 0;
+}
+
+static void SdlPostKey(const SDL_KeyboardEvent& event) {
+    SdlWindow* w = SdlFindWindowOfSdl(event.windowID);
+    if (!w) w = g_sdlFocus;
+    int vk = SdlVirtualKey(event.keysym.sym);
+    if (!w || !vk) return;
+    bool up = event.type == SDL_KEYUP;
+    // The modifiers as they were at this key, not after the whole batch of events.
+    bool alt = (event.keysym.mod & KMOD_ALT) != 0 || vk == VK_MENU;
+    // The key-message flags: repeat count 1, Alt held, the key's previous state, and the transition.
+    LPARAM flags = 1;
+    if (alt) flags |= (LPARAM)1 << 29;
+    if (up || event.repeat) flags |= (LPARAM)1 << 30;
+    if (up) flags |= (LPARAM)1 << 31;
+    // Keys held with Alt, Alt itself and F10 are system keys, as on Windows.
+    bool system = alt || vk == VK_F10;
+    UINT message = system ? (up ? WM_SYSKEYUP : WM_SYSKEYDOWN) : (up ? WM_KEYUP : WM_KEYDOWN);
+    SdlPost((HWND)w, message, (WPARAM)vk, flags);
+}
+
+static void SdlSendSize(SdlWindow* w, int width, int height) {
+    w->width = width;
+    w->height = height;
+    Uint32 flags = w->sdl ? SDL_GetWindowFlags(w->sdl) : 0;
+    SdlSend(w, WM_SIZE, (flags & SDL_WINDOW_MAXIMIZED) ? SIZE_MAXIMIZED : SIZE_RESTORED, MAKELPARAM(width, height));
+}
+
+static void SdlWindowEvent(const SDL_WindowEvent& event) {
+    SdlWindow* w = SdlFindWindowOfSdl(event.windowID);
+    if (!w) return;
+    switch (event.event) {
+        case SDL_WINDOWEVENT_MINIMIZED:
+            if (w->minimized) break;
+            w->minimized = true;
+            SdlSend(w, WM_SIZE, SIZE_MINIMIZED, 0);
+            if (!SdlFindWindow((HWND)w)) break;
+            // A minimised window is no longer the active one.
+            if (g_sdlFocus == w)
+                SdlDeactivate(w);
+            else
+                SdlSend(w, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 1), 0);
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            if (!w->minimized) break;
+            w->minimized = false;
+            SdlSend(w, WM_ACTIVATE, MAKEWPARAM(g_sdlFocus == w ? WA_ACTIVE : WA_INACTIVE, 0), 0);
+            if (SdlFindWindow((HWND)w)) SdlSendSize(w, w->width, w->height);
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            if (!w->minimized && (event.data1 != w->width || event.data2 != w->height))
+                SdlSendSize(w, event.data1, event.data2);
+            break;
+        case SDL_WINDOWEVENT_MOVED:
+            w->x = event.data1;
+            w->y = event.data2;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            if (g_sdlFocus != w) SdlActivate(w);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            SdlDeactivate(w);
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            // The close box of a Windows frame is a system command first.
+            SdlSend(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+            break;
+    }
+}
+
+void SdlPumpEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                SdlPostKey(event.key);
+                break;
+            case SDL_WINDOWEVENT:
+                SdlWindowEvent(event.window);
+                break;
+            case SDL_QUIT: {
+                // SDL_QUIT comes from SIGINT or SIGTERM only: treat it as a close request to every window.
+                if (g_sdlWindows.empty()) PostQuitMessage(0);
+                std::vector<SdlWindow*> windows = g_sdlWindows;
+                for (SdlWindow* w : windows)
+                    if (SdlFindWindow((HWND)w)) SdlSend(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+                break;
+            }
+        }
+    }
+}
+
+static bool SdlWanted(const MSG& m, HWND window, UINT filterMin, UINT filterMax) {
+    if (window && m.hwnd != window) return false;
+    if (filterMin == 0 && filterMax == 0) return true;
+    return m.message >= filterMin && m.message <= filterMax;
+}
+
+BOOL WINAPI PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage) {
+    if (!message) return FALSE;
+    SdlPumpEvents();
+    for (size_t i = 0; i < g_sdlQueue.size(); i++) {
+        if (!SdlWanted(g_sdlQueue[i], window, filterMin, filterMax)) continue;
+        *message = g_sdlQueue[i];
+        if (removeMessage & PM_REMOVE) g_sdlQueue.erase(g_sdlQueue.begin() + i);
+        return TRUE;
+    }
+    // As on Windows, the quit message comes once nothing else is waiting.
+    bool quitWanted = filterMin == 0 && filterMax == 0 ? true : (WM_QUIT >= filterMin && WM_QUIT <= filterMax);
+    if (g_sdlQuitPosted && quitWanted && !window) {
+        *message = MSG();
+        message->message = WM_QUIT;
+        message->wParam = (WPARAM)g_sdlQuitCode;
+        message->time = SDL_GetTicks();
+        if (removeMessage & PM_REMOVE) g_sdlQuitPosted = false;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// Character messages are not made: nothing here reads them.
+BOOL WINAPI TranslateMessage(const MSG* message) {
+    if (!message) return FALSE;
+    UINT m = message->message;
+    return (m == WM_KEYDOWN || m == WM_KEYUP || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP) ? TRUE : FALSE;
+}
+
+LRESULT WINAPI DispatchMessageA(const MSG* message) {
+    if (!message) return 0;
+    SdlWindow* w = SdlFindWindow(message->hwnd);
+    return w ? SdlSend(w, message->message, message->wParam, message->lParam) : 0;
+}
+
+void WINAPI PostQuitMessage(int exitCode) {
+    g_sdlQuitPosted = true;
+    g_sdlQuitCode = exitCode;
+}
+
+LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    SdlWindow* w = SdlFindWindow(window);
+    if (!w) return 0;
+    switch (message) {
+        case WM_CLOSE:
+            DestroyWindow(window);
+            return 0;
+        case WM_SYSKEYDOWN:
+            if (wParam == VK_F4 && (lParam & ((LPARAM)1 << 29))) SdlPost(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+            return 0;
+        case WM_SYSCOMMAND:
+            switch (wParam & 0xFFF0) {
+                case SC_CLOSE:
+                    SdlSend(w, WM_CLOSE, 0, 0);
+                    return 0;
+                case SC_MINIMIZE:
+                    if (w->sdl) SDL_MinimizeWindow(w->sdl);
+                    return 0;
+                case SC_MAXIMIZE:
+                    if (w->sdl) SDL_MaximizeWindow(w->sdl);
+                    return 0;
+                case SC_RESTORE:
+                    if (w->sdl) SDL_RestoreWindow(w->sdl);
+                    return 0;
+                case SC_SCREENSAVE:
+                    g_sdlScreenSaverAllowed = true;
+                    return 0;
+            }
+            return 0;
+    }
+    return 0;
+}

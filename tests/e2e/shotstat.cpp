@@ -1,0 +1,90 @@
+// Measures screenshots for the end-to-end checks: how much is lit, in how many colours, how spread out,
+// and how many pixels two shots differ in. Reads binary PPM (convert shot.png ppm:file.ppm).
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <set>
+#include <vector>
+
+struct Shot {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+};
+
+static bool ReadPpm(const char* path, Shot* shot) {
+    FILE* f = fopen(path, "rb");
+    if (!f) return false;
+    // The header: "P6", width, height and the largest value, with # comments allowed between them.
+    int fields[3] = {0, 0, 0};
+    bool ok = fgetc(f) == 'P' && fgetc(f) == '6';
+    for (int i = 0; ok && i < 3; i++) {
+        int c = fgetc(f);
+        while (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '#') {
+            if (c == '#')
+                while (c != '\n' && c != EOF) c = fgetc(f);
+            c = fgetc(f);
+        }
+        ungetc(c, f);
+        ok = fscanf(f, "%d", &fields[i]) == 1;
+    }
+    shot->width = fields[0];
+    shot->height = fields[1];
+    ok = ok && fields[2] == 255 && fgetc(f) != EOF;
+    if (ok) {
+        shot->rgb.resize((size_t)shot->width * shot->height * 3);
+        ok = fread(shot->rgb.data(), 1, shot->rgb.size(), f) == shot->rgb.size();
+    }
+    fclose(f);
+    return ok;
+}
+
+// A pixel is lit when one channel is clearly above the black background.
+static const int kLit = 32;
+
+int main(int argc, char** argv) {
+    if (argc == 3 && !strcmp(argv[1], "stats")) {
+        Shot shot;
+        if (!ReadPpm(argv[2], &shot)) return fprintf(stderr, "cannot read %s\n", argv[2]), 2;
+        long lit = 0;
+        double sumX = 0, sumY = 0;
+        std::set<int> colours;
+        for (int y = 0; y < shot.height; y++)
+            for (int x = 0; x < shot.width; x++) {
+                const unsigned char* p = &shot.rgb[((size_t)y * shot.width + x) * 3];
+                if (p[0] < kLit && p[1] < kLit && p[2] < kLit) continue;
+                lit++;
+                sumX += x;
+                sumY += y;
+                // Colours as a 16-bit screen holds them.
+                colours.insert(((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3));
+            }
+        double spread = 0;
+        if (lit) {
+            double cx = sumX / lit, cy = sumY / lit, sum = 0;
+            for (int y = 0; y < shot.height; y++)
+                for (int x = 0; x < shot.width; x++) {
+                    const unsigned char* p = &shot.rgb[((size_t)y * shot.width + x) * 3];
+                    if (p[0] < kLit && p[1] < kLit && p[2] < kLit) continue;
+                    sum += (x - cx) * (x - cx) + (y - cy) * (y - cy);
+                }
+            spread = sqrt(sum / lit);
+        }
+        printf("%ld %zu %.0f\n", lit, colours.size(), spread);
+        return 0;
+    }
+    if (argc == 4 && !strcmp(argv[1], "diff")) {
+        Shot a, b;
+        if (!ReadPpm(argv[2], &a) || !ReadPpm(argv[3], &b)) return fprintf(stderr, "cannot read the shots\n"), 2;
+        if (a.width != b.width || a.height != b.height) return printf("%d\n", a.width * a.height), 0;
+        long differing = 0;
+        for (size_t i = 0; i < a.rgb.size(); i += 3)
+            if (memcmp(&a.rgb[i], &b.rgb[i], 3)) differing++;
+        printf("%ld\n", differing);
+        return 0;
+    }
+    fprintf(stderr, "usage: %s stats SHOT.ppm | diff A.ppm B.ppm\n  stats prints: lit-pixels colours spread\n",
+            argv[0]);
+    return 2;
+}

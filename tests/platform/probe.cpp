@@ -1,0 +1,193 @@
+// A small Win32 program over the stand-in that prints what reaches it, for the tests that drive it in Xvfb.
+// Command line: "window" | "fullscreen" | "box ok|yesno|okcancel [TEXT]" | "owned-box".
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <chrono>
+#include <string>
+
+#include "platform/gl.h"
+#include "platform/win32.h"
+
+static HWND g_probeWindow;
+static HDC g_probeDc;
+static HGLRC g_probeContext;
+
+static void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+static void Say(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    vprintf(format, args);
+    va_end(args);
+    printf("\n");
+    fflush(stdout);
+}
+
+static const char* MessageName(UINT message) {
+    switch (message) {
+        case WM_CREATE: return "WM_CREATE";
+        case WM_DESTROY: return "WM_DESTROY";
+        case WM_SIZE: return "WM_SIZE";
+        case WM_ACTIVATE: return "WM_ACTIVATE";
+        case WM_SETFOCUS: return "WM_SETFOCUS";
+        case WM_KILLFOCUS: return "WM_KILLFOCUS";
+        case WM_CLOSE: return "WM_CLOSE";
+        case WM_SHOWWINDOW: return "WM_SHOWWINDOW";
+        case WM_KEYDOWN: return "WM_KEYDOWN";
+        case WM_KEYUP: return "WM_KEYUP";
+        case WM_SYSKEYDOWN: return "WM_SYSKEYDOWN";
+        case WM_SYSKEYUP: return "WM_SYSKEYUP";
+        case WM_SYSCOMMAND: return "WM_SYSCOMMAND";
+    }
+    return "other";
+}
+
+// Logs every message as "name wParam-low wParam-high lParam-low lParam-high"; refuses the screen saver and
+// turns the close request into the end of the loop, as the demo does.
+static LRESULT CALLBACK ProbeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP)
+        Say("%s %u repeat=%d", MessageName(message), (unsigned)wParam, (int)((lParam >> 30) & 1));
+    else
+        Say("%s %u %u %u %u", MessageName(message), LOWORD(wParam), HIWORD(wParam), LOWORD(lParam), HIWORD(lParam));
+    switch (message) {
+        case WM_SYSCOMMAND:
+            if (wParam == SC_SCREENSAVE || wParam == SC_MONITORPOWER) return 0;
+            break;
+        case WM_CLOSE:
+            PostQuitMessage(0);
+            return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+static int OpenProbeWindow(bool fullscreen) {
+    WNDCLASSA c = {};
+    c.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
+    c.lpfnWndProc = ProbeProc;
+    c.hInstance = GetModuleHandleA(nullptr);
+    c.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    c.lpszClassName = "Probe";
+    if (!RegisterClassA(&c)) return Say("fail RegisterClassA"), 0;
+    DWORD style = fullscreen ? WS_POPUP : WS_OVERLAPPEDWINDOW;
+    DWORD exStyle = fullscreen ? WS_EX_APPWINDOW : WS_EX_APPWINDOW | WS_EX_WINDOWEDGE;
+    RECT r = {0, 0, 640, 480};
+    AdjustWindowRectEx(&r, style, FALSE, exStyle);
+    Say("frame %d %d %d %d", (int)r.left, (int)r.top, (int)r.right, (int)r.bottom);
+    g_probeWindow = CreateWindowExA(exStyle, "Probe", "Probe Window", style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
+                                    r.right - r.left, r.bottom - r.top, nullptr, nullptr, c.hInstance, nullptr);
+    if (!g_probeWindow) return Say("fail CreateWindowExA"), 0;
+    g_probeDc = GetDC(g_probeWindow);
+    PIXELFORMATDESCRIPTOR pfd = {};
+    pfd.nSize = sizeof(pfd);
+    pfd.nVersion = 1;
+    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    pfd.iPixelType = PFD_TYPE_RGBA;
+    pfd.cColorBits = 16;
+    pfd.cDepthBits = 16;
+    int format = ChoosePixelFormat(g_probeDc, &pfd);
+    if (!format || !SetPixelFormat(g_probeDc, format, &pfd)) return Say("fail pixel format"), 0;
+    g_probeContext = wglCreateContext(g_probeDc);
+    if (!g_probeContext) return Say("fail wglCreateContext"), 0;
+    // WGL makes no context current at creation.
+    Say("current after create %s", glGetString(GL_VERSION) ? "yes" : "no");
+    if (!wglMakeCurrent(g_probeDc, g_probeContext)) return Say("fail wglMakeCurrent"), 0;
+    ShowWindow(g_probeWindow, SW_SHOW);
+    SetForegroundWindow(g_probeWindow);
+    SetFocus(g_probeWindow);
+    Say("focus %s", GetFocus() == g_probeWindow ? "yes" : "no");
+    GLint red, green, blue, depth;
+    GLboolean doubled;
+    glGetIntegerv(GL_RED_BITS, &red);
+    glGetIntegerv(GL_GREEN_BITS, &green);
+    glGetIntegerv(GL_BLUE_BITS, &blue);
+    glGetIntegerv(GL_DEPTH_BITS, &depth);
+    glGetBooleanv(GL_DOUBLEBUFFER, &doubled);
+    Say("gl %s", (const char*)glGetString(GL_RENDERER));
+    Say("format %d %d %d depth %d double %d", red, green, blue, depth, doubled);
+    return 1;
+}
+
+static void CloseProbeWindow() {
+    wglMakeCurrent(nullptr, nullptr);
+    if (g_probeContext) Say("wglDeleteContext %d", wglDeleteContext(g_probeContext));
+    if (g_probeDc) Say("ReleaseDC %d", ReleaseDC(g_probeWindow, g_probeDc));
+    if (g_probeWindow) Say("DestroyWindow %d", DestroyWindow(g_probeWindow));
+    Say("UnregisterClassA %d", UnregisterClassA("Probe", GetModuleHandleA(nullptr)));
+}
+
+// Draws frames of a known colour until the quit message; the centre pixel of the first frame is reported.
+static int RunProbeLoop() {
+    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    unsigned char pixel[3];
+    glReadPixels(320, 240, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, pixel);
+    Say("pixel %d %d %d", pixel[0], pixel[1], pixel[2]);
+    SwapBuffers(g_probeDc);
+    Say("ready");
+    auto start = std::chrono::steady_clock::now();
+    long frames = 0;
+    MSG msg = {};
+    for (;;) {
+        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) break;
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+            continue;
+        }
+        glClear(GL_COLOR_BUFFER_BIT);
+        SwapBuffers(g_probeDc);
+        frames++;
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Say("quit %d frames per second %.0f", (int)msg.wParam, frames / seconds);
+    return (int)msg.wParam;
+}
+
+// "ok", "yesno" or "okcancel", then the text, where "\n" stands for a line break.
+static int RunBox(const std::string& request) {
+    std::string kind = request.substr(0, request.find(' '));
+    std::string text = "First line of the probe.\nSecond line.";
+    if (request.find(' ') != std::string::npos) {
+        text.clear();
+        for (size_t i = request.find(' ') + 1; i < request.size(); i++)
+            if (request.compare(i, 2, "\\n") == 0) {
+                text += '\n';
+                i++;
+            } else {
+                text += request[i];
+            }
+    }
+    UINT type = MB_OK | MB_ICONEXCLAMATION;
+    if (kind == "yesno") type = MB_YESNO | MB_ICONQUESTION;
+    if (kind == "okcancel") type = MB_OKCANCEL | MB_ICONINFORMATION;
+    Say("box shown");
+    int answer = MessageBoxA(nullptr, text.c_str(), "Probe Box", type);
+    Say("answer %d", answer);
+    return 0;
+}
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
+    std::string what = commandLine;
+    if (what.rfind("box ", 0) == 0) return RunBox(what.substr(4));
+    bool fullscreen = what == "fullscreen";
+    if (fullscreen) {
+        DEVMODEA mode = {};
+        mode.dmSize = sizeof(mode);
+        mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+        mode.dmPelsWidth = 640;
+        mode.dmPelsHeight = 480;
+        mode.dmBitsPerPel = 16;
+        LONG result = ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN);
+        Say("mode %d", (int)result);
+        if (result != DISP_CHANGE_SUCCESSFUL) return 3;
+    }
+    if (!OpenProbeWindow(fullscreen)) return 2;
+    if (what == "owned-box") {
+        Say("answer %d", MessageBoxA(g_probeWindow, "Owned by the probe.", "Probe Owned Box", MB_OK));
+    }
+    int code = RunProbeLoop();
+    if (fullscreen) ChangeDisplaySettingsA(nullptr, 0);
+    CloseProbeWindow();
+    return code;
+}

@@ -1,0 +1,98 @@
+# Helpers for tests that run a program in a virtual X server of their own; sourced by the test scripts.
+# xvfb_start SCREEN OUTDIR starts Xvfb on a free display; poll, shot, fail and the app_ helpers follow.
+
+OUT=""
+XVFB_PID=""
+APP_PID=""
+APP_CODE=""
+
+xvfb_cleanup() {
+  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  wait 2>/dev/null
+}
+
+# Takes a screenshot of the whole screen into OUT/NAME.png and prints its path.
+shot() {
+  local path="$OUT/$1.png"
+  xwd -root -silent | convert xwd:- "$path" && echo "$path"
+}
+
+fail() {
+  local path
+  path=$(shot failure 2>/dev/null) || path="(no screenshot)"
+  echo "FAIL: $*" >&2
+  echo "  screenshot: $path" >&2
+  echo "  program output: $OUT/app.log" >&2
+  [ -f "$OUT/app.log" ] && tail -n 30 "$OUT/app.log" | sed 's/^/  | /' >&2
+  exit 1
+}
+
+# poll SECONDS WHAT COMMAND...: waits until COMMAND succeeds, failing with WHAT when it never does.
+poll() {
+  local seconds=$1 what=$2
+  shift 2
+  local deadline=$(($(date +%s%N) / 1000000 + seconds * 1000))
+  while ! "$@" >/dev/null 2>&1; do
+    [ "$(($(date +%s%N) / 1000000))" -ge "$deadline" ] && fail "timed out after ${seconds}s waiting for $what"
+    sleep 0.05
+  done
+}
+
+xvfb_start() {
+  OUT=$2
+  mkdir -p "$OUT"
+  rm -f "$OUT"/*.png "$OUT"/*.log "$OUT/display"
+  trap xvfb_cleanup EXIT
+  # Xvfb picks a free display number itself and writes it once it takes connections.
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$OUT/display" 2>"$OUT/xvfb.log" &
+  XVFB_PID=$!
+  local tries=200
+  while [ ! -s "$OUT/display" ]; do
+    tries=$((tries - 1))
+    [ "$tries" -le 0 ] && { echo "FAIL: Xvfb did not start, see $OUT/xvfb.log" >&2; exit 1; }
+    sleep 0.05
+  done
+  export DISPLAY=":$(head -n1 "$OUT/display")"
+  # The pointer starts away from where windows open, so keys reach them only through the focus.
+  xdotool mousemove 1000 700 2>/dev/null || true
+}
+
+# app_start COMMAND...: runs the program with its output in OUT/app.log.
+app_start() {
+  "$@" >"$OUT/app.log" 2>&1 &
+  APP_PID=$!
+}
+
+app_running() { kill -0 "$APP_PID" 2>/dev/null; }
+app_stopped() { ! app_running; }
+
+# app_wait_exit SECONDS: waits for the program to end and puts its exit code in APP_CODE.
+app_wait_exit() {
+  poll "$1" "the program to exit" app_stopped
+  wait "$APP_PID"
+  APP_CODE=$?
+  APP_PID=""
+}
+
+log_has() { grep -q -E -- "$1" "$OUT/app.log"; }
+
+# The X window of an SDL window titled exactly NAME.
+window_id() { xdotool search --name "^$1\$" 2>/dev/null | head -n1; }
+window_exists() { [ -n "$(window_id "$1")" ]; }
+
+# SDL's message boxes are not found by xdotool; xwininfo lists them with their caption.
+box_id() { xwininfo -root -tree | grep -F "\"$1\"" | awk '{print $1}' | head -n1; }
+box_exists() { [ -n "$(box_id "$1")" ]; }
+
+# "x y width height" of a window on the screen.
+geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
+    /^ *Width:/{w=$NF} /^ *Height:/{h=$NF} END{print x, y, w, h}'
+}
+
+# Moves the pointer over a window's middle, where a user's keys would go with no window manager.
+point_at() {
+  read -r x y w h <<<"$(geometry "$1")"
+  xdotool mousemove $((x + w / 2)) $((y + h / 2))
+}

@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# The stand-in in a real X server: drives the probe program with xdotool and checks what reaches it.
+# Usage: xvfb_test.sh CASE PROBE XWIN OUTDIR
+set -u
+case_name=$1 probe=$2 XWIN=$3 outroot=$4
+source "$(dirname "$0")/xvfb.sh"
+
+open_probe() {
+  xvfb_start "$1" "$outroot/$case_name"
+  app_start "$probe" "$2"
+  poll 15 "the probe window to be ready" log_has '^ready'
+  WIN=$(window_id "Probe Window")
+  [ -n "$WIN" ] || fail "no window titled \"Probe Window\""
+}
+
+# Sends key presses and waits for the messages they should give, one row at a time.
+check_keys() {
+  while IFS='|' read -r keys expected; do
+    [ -z "$keys" ] && continue
+    local before
+    before=$(wc -l <"$OUT/app.log")
+    # shellcheck disable=SC2086
+    xdotool $keys
+    poll 5 "\"$expected\" after xdotool $keys" sh -c "tail -n +$((before + 1)) '$OUT/app.log' | grep -q -E -- '$expected'"
+  done
+}
+
+close_probe() {
+  "$XWIN" close "$WIN" || fail "could not send the close request"
+  app_wait_exit 10
+  [ "$APP_CODE" -eq 0 ] || fail "the probe exited with $APP_CODE, not 0"
+}
+
+case $case_name in
+  window)
+    open_probe 1024x768x16 window
+    read -r x y w h <<<"$(geometry "$WIN")"
+    [ "$x $y $w $h" = "0 0 640 480" ] || fail "window at $x,$y size ${w}x$h, not 0,0 640x480"
+    log_has '^frame 0 0 640 480$' || fail "the frame is not empty"
+    log_has '^current after create no$' || fail "wglCreateContext made the context current"
+    log_has '^focus yes$' || fail "the shown window does not have the focus"
+    log_has '^format 5 6 5 depth (16|24|32) double 1$' || fail "not the 5/6/5, 16-bit depth, double-buffered format"
+    log_has '^pixel 255 0 0$' || fail "the context did not clear to red"
+    path=$(shot window)
+    [ "$(convert "$path" -format '%[fx:int(255*p{320,240}.r)] %[fx:int(255*p{320,240}.g)]' info:)" = "255 0" ] ||
+      fail "the window's middle is not red on the screen: $path"
+    close_probe
+    ;;
+  keys)
+    open_probe 1024x768x16 window
+    check_keys <<'TABLE'
+key Escape|^WM_KEYDOWN 27 repeat=0$
+key Prior|^WM_KEYDOWN 33 repeat=0$
+key Next|^WM_KEYUP 34 repeat=1$
+key F1|^WM_KEYDOWN 112 repeat=0$
+key a|^WM_KEYDOWN 65 repeat=0$
+key 7|^WM_KEYDOWN 55 repeat=0$
+key F10|^WM_SYSKEYDOWN 121 repeat=0$
+key alt+x|^WM_SYSKEYDOWN 88 repeat=0$
+keydown Prior sleep 1 keyup Prior|^WM_KEYDOWN 33 repeat=1$
+key alt+F4|^WM_CLOSE
+TABLE
+    app_wait_exit 10
+    [ "$APP_CODE" -eq 0 ] || fail "the probe exited with $APP_CODE after Alt+F4"
+    ;;
+  minimize)
+    # With no window manager, iconifying is what a manager does to a window: it unmaps it.
+    open_probe 1024x768x16 window
+    xdotool windowunmap "$WIN"
+    poll 5 "the minimised notices" log_has '^WM_ACTIVATE 0 1 '
+    log_has '^WM_SIZE 1 0 0 0$' || fail "no WM_SIZE of a minimised window"
+    xdotool windowmap "$WIN"
+    poll 5 "the restored size" sh -c "[ \$(grep -c '^WM_SIZE 0 0 640 480$' '$OUT/app.log') -ge 2 ]"
+    grep -E '^WM_ACTIVATE' "$OUT/app.log" | tail -n1 | grep -q -E '^WM_ACTIVATE [01] 0 ' ||
+      fail "the last activation notice after restoring still says minimised"
+    close_probe
+    ;;
+  close)
+    open_probe 1024x768x16 window
+    close_probe
+    # The close request is a system command first; the window goes only when the program tears down.
+    grep -n -E '^(WM_SYSCOMMAND 61536|WM_CLOSE|quit 0|WM_DESTROY)' "$OUT/app.log" | cut -d' ' -f1 | tr '\n' ' ' |
+      grep -q -E ':WM_SYSCOMMAND [0-9]+:WM_CLOSE [0-9]+:quit [0-9]+:WM_DESTROY $' ||
+      fail "not SC_CLOSE, WM_CLOSE, the quit message, then WM_DESTROY"
+    log_has '^DestroyWindow 1$' || fail "the window was gone before the teardown"
+    ;;
+  box-*)
+    # box-KIND-KEY-ANSWER
+    IFS=- read -r _ kind key answer <<<"$case_name"
+    xvfb_start 1024x768x16 "$outroot/$case_name"
+    app_start "$probe" "box $kind"
+    poll 10 "a box captioned \"Probe Box\"" box_exists "Probe Box"
+    BOX=$(box_id "Probe Box")
+    shot box >/dev/null
+    point_at "$BOX"
+    xdotool key "$key"
+    poll 5 "the box's answer" log_has '^answer '
+    log_has "^answer $answer\$" || fail "$key answered $(grep '^answer' "$OUT/app.log"), not $answer"
+    ;;
+  owned-box)
+    xvfb_start 1024x768x16 "$outroot/$case_name"
+    app_start "$probe" owned-box
+    poll 15 "a box captioned \"Probe Owned Box\"" box_exists "Probe Owned Box"
+    BOX=$(box_id "Probe Owned Box")
+    WIN=$(window_id "Probe Window")
+    owner=$(xprop -id "$BOX" WM_TRANSIENT_FOR | awk '{print $NF}')
+    [ "$((owner))" = "$((WIN))" ] || fail "the box belongs to $owner, not to the probe window $WIN"
+    point_at "$BOX"
+    xdotool key Return
+    poll 15 "the probe window to be ready" log_has '^ready'
+    log_has '^answer 1$' || fail "the owned box did not answer OK"
+    close_probe
+    ;;
+  fullscreen)
+    open_probe 640x480x16 fullscreen
+    log_has '^mode 0$' || fail "640x480 refused on a 640x480 display"
+    read -r x y w h <<<"$(geometry "$WIN")"
+    [ "$x $y $w $h" = "0 0 640 480" ] || fail "fullscreen window at $x,$y size ${w}x$h"
+    # With no window manager nobody answers SDL's fullscreen request: the popup covering the screen is the proof.
+    screen=$(xwininfo -root | awk '/^ *Width:/{w=$NF} /^ *Height:/{h=$NF} END{print w "x" h}')
+    [ "$screen" = 640x480 ] || fail "the screen is $screen during fullscreen, not 640x480"
+    close_probe
+    ;;
+  fullscreen-refused)
+    xvfb_start 1024x768x16 "$outroot/$case_name"
+    app_start "$probe" fullscreen
+    app_wait_exit 10
+    log_has '^mode -2$' || fail "a display without 640x480 did not refuse the mode (DISP_CHANGE_BADMODE)"
+    ;;
+  *)
+    echo "unknown case $case_name" >&2
+    exit 2
+    ;;
+esac
+echo "PASS: $case_name (output in $OUT)"
