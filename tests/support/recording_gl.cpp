@@ -11,11 +11,13 @@ bool g_glRecording = true;
 
 static GLuint s_nextTexture = 1;
 static GLuint s_nextList = 1;
+static GLint s_unpackAlignment = 4;
 
 void ResetRecordingGl() {
     g_glCalls.clear();
     s_nextTexture = 1;
     s_nextList = 1;
+    s_unpackAlignment = 4;
 }
 
 std::string DescribeGlCall(const GlCall& call) {
@@ -59,15 +61,19 @@ void APIENTRY glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLs
                  double(border), double(format), double(type)},
                 {}};
     if (pixels && width > 0 && height > 0 && format == GL_RGB && type == GL_UNSIGNED_BYTE) {
-        // Rows as the default unpack alignment of 4 reads them.
-        size_t row = (size_t(width) * 3 + 3) / 4 * 4;
+        // Rows as the current unpack alignment (4 by default) reads them.
+        size_t align = size_t(s_unpackAlignment);
+        size_t row = (size_t(width) * 3 + align - 1) / align * align;
         size_t size = row * size_t(height - 1) + size_t(width) * 3;
         const unsigned char* bytes = static_cast<const unsigned char*>(pixels);
         call.data.assign(bytes, bytes + size);
     }
     g_glCalls.push_back(call);
 }
-void APIENTRY glPixelStorei(GLenum name, GLint value) { Record("glPixelStorei", {double(name), double(value)}); }
+void APIENTRY glPixelStorei(GLenum name, GLint value) {
+    Record("glPixelStorei", {double(name), double(value)});
+    if (name == GL_UNPACK_ALIGNMENT && (value == 1 || value == 2 || value == 4 || value == 8)) s_unpackAlignment = value;
+}
 
 void APIENTRY glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
     Record("glViewport", {double(x), double(y), double(width), double(height)});
