@@ -45,8 +45,8 @@ static inline GALAXIES_ALWAYS_INLINE void PullAndMove(StarChunk* __restrict chun
             double dy = cy[n] - y;
             double dz = cz[n] - z;
             double r2 = (dz * dz + dy * dy) + dx * dx;
-            double far = (mass / (sqrt(r2) * r2)) * kStarPull;
-            double f = r2 > kNearSquared ? far : nearPull;
+            double distantPull = (mass / (sqrt(r2) * r2)) * kStarPull;
+            double f = r2 > kNearSquared ? distantPull : nearPull;
             vx += f * dx;
             vy += f * dy;
             vz += f * dz;

@@ -3,7 +3,11 @@
 // the window procedure through PeekMessageA/DispatchMessageA and synchronously from window operations.
 #pragma once
 
+#include <stddef.h>
+
 #include <deque>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,13 +21,147 @@ struct FakeBox {
     UINT type;
 };
 
+// What existed at the moment a message box was shown.
+struct FakeSnapshot {
+    int liveWindows;
+    bool classRegistered;
+    bool displaySwitched;
+    int cursorCount;
+    HGLRC currentContext;
+};
+
+struct FakeClass {
+    std::string name;
+    HINSTANCE instance;
+    UINT style;
+    WNDPROC proc;
+    int classExtra;
+    int windowExtra;
+    HICON icon;
+    HCURSOR cursor;
+    HBRUSH background;
+    bool hasMenu;
+    bool registered;  // false once unregistered
+};
+
+struct FakeWindow {
+    HWND handle;
+    std::string className;
+    std::string title;
+    DWORD exStyle;
+    DWORD style;
+    int x, y, width, height;        // the outer rectangle
+    int clientWidth, clientHeight;  // what the frame leaves inside it
+    HWND parent;
+    HMENU menu;
+    HINSTANCE instance;
+    LPVOID param;
+    WNDPROC proc;
+    UINT classStyle;
+    bool alive;
+    bool visible;
+    bool minimised;
+    HDC deviceContext;  // made by the first GetDC
+    int pixelFormat;    // 0 until SetPixelFormat
+    PIXELFORMATDESCRIPTOR format;
+    size_t createdAt;    // index in calls of its CreateWindowExA
+    size_t destroyedAt;  // index in calls of the call that destroyed it; npos while alive
+};
+
+struct FakeContext {
+    HGLRC handle;
+    HDC deviceContext;
+    bool alive;
+};
+
+struct FakeMode {
+    DWORD width;
+    DWORD height;
+    DWORD bits;
+};
+
+struct FakeAdjust {
+    RECT client;
+    DWORD style;
+    BOOL menu;
+    DWORD exStyle;
+};
+
+// One message that reached a window procedure.
+struct FakeDelivery {
+    MSG message;
+    bool sent;             // sent from inside an operation rather than dispatched from the queue
+    HGLRC currentContext;  // the context current when it arrived
+};
+
+// An input as the user makes it, posted to the window that is open when its step comes.
+struct FakeInput {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+FakeInput FakeKeyDown(int virtualKey);
+FakeInput FakeKeyUp(int virtualKey);
+FakeInput FakeCloseRequest();  // the close box of the frame
+FakeInput FakeMinimise();
+FakeInput FakeRestore();
+
+// Runs when the named operation ("PeekMessageA" or "SwapBuffers") is called for the count-th time:
+// PeekMessageA before it looks at the queue, SwapBuffers after the swap.
+struct FakeScriptStep {
+    std::string at;
+    int count;
+    std::vector<FakeInput> inputs;
+    std::function<void()> action;
+};
+
 struct FakeWin32 {
     std::vector<std::string> calls;  // one entry per operation called, "Name" or "Name(args)"
     std::vector<FakeBox> boxes;      // every message box shown, in order
     std::deque<int> boxAnswers;      // answers for the next boxes; when empty a box answers IDOK, or IDNO for Yes/No
     std::set<std::string> refuse;    // operation names that fail when called
     HWND focus = nullptr;            // the window with the keyboard focus
+
+    std::map<std::string, int> refuseOnCall;  // the n-th call (from 1) of the named operation fails
+    std::map<std::string, int> callCount;     // calls so far, refused ones included
+    std::vector<FakeSnapshot> boxSnapshots;   // one per box, taken as it was shown
+
+    std::vector<FakeClass> classes;  // every registration, in order
+    std::vector<FakeWindow> windows;  // every window made, in order
+    std::vector<FakeContext> contexts;
+    HGLRC currentContext = nullptr;
+    HWND activeWindow = nullptr;
+
+    FakeMode desktop = {1024, 768, 32};
+    std::vector<FakeMode> offeredModes = {{640, 480, 16}, {640, 480, 32}, {800, 600, 16}, {1024, 768, 32}};
+    FakeMode display = {1024, 768, 32};
+    bool displaySwitched = false;
+    std::vector<DEVMODEA> modeRequests;  // every mode asked for
+    int cursorCount = 0;                 // the cursor shows while it is 0 or more
+
+    std::vector<FakeAdjust> adjustments;                 // every AdjustWindowRectEx
+    std::vector<PIXELFORMATDESCRIPTOR> formatRequests;  // every ChoosePixelFormat
+    int offeredFormat = 7;                               // the index ChoosePixelFormat gives
+
+    std::deque<MSG> queue;                // posted messages not yet taken
+    std::vector<FakeDelivery> delivered;  // every message that reached a window procedure
+    std::vector<MSG> defaultHandled;      // every message passed to DefWindowProcA
+    LRESULT defaultResult = 0;            // what DefWindowProcA returns
+    bool screenSaverStarted = false;
+    bool monitorPoweredDown = false;
+
+    std::vector<FakeScriptStep> script;
+    int swapCount = 0;
+    // A loop that never ends is ended with WM_QUIT carrying kRunawayExit, and runaway is set.
+    int peekLimit = 100000;
+    bool runaway = false;
+    size_t quitTakenAt = npos;  // index in calls of the PeekMessageA that took WM_QUIT
+
+    static constexpr size_t npos = static_cast<size_t>(-1);
 };
+
+const WPARAM kRunawayExit = 0xDEAD;
 
 extern FakeWin32 g_fake;
 
@@ -32,3 +170,20 @@ void ResetFakeWin32();
 
 // Names of the calls only (the part before any '('), for order checks.
 std::vector<std::string> FakeCallNames();
+
+// The window with this handle, alive or not; null when there never was one.
+FakeWindow* FakeFindWindow(HWND window);
+// The most recently made window that still exists, or null.
+FakeWindow* FakeOpenWindow();
+int FakeLiveWindowCount();
+
+// Used by the fake's own files.
+void FakeRecord(const std::string& call);
+bool FakeRefuses(const std::string& name);  // counts the call and tells whether it is to fail
+LRESULT FakeSend(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void FakeActivate(HWND window);
+void FakeMinimiseWindow(HWND window);
+void FakeRestoreWindow(HWND window);
+void FakeDestroy(HWND window, size_t by);  // by: index in calls of the call that destroys it
+void FakeRunScript(const std::string& at, int count);
+std::string FakeHex(unsigned long long value);
