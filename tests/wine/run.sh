@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows program and tests it end to end under Wine, each case in an Xvfb of its own.
+# Usage: tests/wine/run.sh [CASE...]   (every case by default; screenshots and logs in build-wine-tests/out)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+cases=("$@")
+[ ${#cases[@]} -eq 0 ] && cases=(windowed zoom fullscreen fallback no-data empty-data)
+
+GALAXIES_WERROR=${GALAXIES_WERROR:-ON} "$root/tools/build-windows.sh" "$root/build-windows"
+dist=$root/build-windows/dist
+tools=$root/build-wine-tests
+mkdir -p "$tools"
+
+# The program may import only DLLs that every Windows has: the compiler's runtime is inside it.
+headers=$(x86_64-w64-mingw32-objdump -p "$dist/galaxies.exe")
+imports=$(awk '/DLL Name:/{print toupper($3)}' <<<"$headers" | sort | tr '\n' ' ')
+[ "$imports" = "GDI32.DLL GLU32.DLL KERNEL32.DLL MSVCRT.DLL OPENGL32.DLL USER32.DLL " ] ||
+  { echo "FAIL: galaxies.exe imports $imports" >&2; exit 1; }
+grep -q 'Subsystem.*(Windows GUI)' <<<"$headers" || { echo "FAIL: galaxies.exe is not a Windows GUI program" >&2; exit 1; }
+
+x86_64-w64-mingw32-g++ -O2 -Wall -Wextra -Werror -static -o "$tools/inspect.exe" "$here/inspect.cpp"
+# The screenshot measures of the Linux end-to-end tests, so both judge the pictures alike.
+g++ -O2 -std=c++17 -Wall -Wextra -Werror -o "$tools/shotstat" "$root/tests/e2e/shotstat.cpp"
+
+temp=$(mktemp -d "${TMPDIR:-/tmp}/galaxies-wine.XXXXXX")
+trap 'WINEPREFIX=$temp/prefix wineserver -k 2>/dev/null; rm -rf "$temp"' EXIT
+export WINEPREFIX=$temp/prefix WINEARCH=win64 WINEDEBUG=-all
+# No Mono or Gecko installer questions, and no menu entries written into the home folder.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+start=$SECONDS
+env -u DISPLAY wineboot -i >"$temp/wineboot.log" 2>&1 || { cat "$temp/wineboot.log" >&2; exit 1; }
+wineserver -w
+echo "Wine prefix ready in $((SECONDS - start))s"
+
+failed=()
+for c in "${cases[@]}"; do
+  case_start=$SECONDS
+  if bash "$here/cases.sh" "$c" "$dist" "$tools" "$tools/out"; then
+    echo "  ($((SECONDS - case_start))s)"
+  else
+    failed+=("$c")
+  fi
+done
+echo "Wine tests took $((SECONDS - start))s"
+[ ${#failed[@]} -eq 0 ] || { echo "FAILED under Wine: ${failed[*]}" >&2; exit 1; }
+echo "All ${#cases[@]} Wine cases passed"
