@@ -10,6 +10,8 @@ packages=(cmake make g++ pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev libgl
 if [ "$what" != build ] && [ "$what" != virtual ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-apps x11-utils imagemagick
     clang libclang-rt-14-dev valgrind)
+  # The soak runs count the program's X resources by type.
+  packages+=(libxres-dev)
 fi
 # What run.sh needs to show the demo on a virtual display when there is no real one.
 if [ "$what" = virtual ]; then

@@ -1,4 +1,5 @@
-// The tool's Win32 message boxes: with no screen, the scene loader's boxes go to stderr.
+// Win32 message boxes for programs with no screen: the scene loader's boxes go to stderr, under the program's name.
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -11,7 +12,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     size_t length = strlen(body);
     // Some of the loader's texts end in a line break of their own.
     const char* end = length && body[length - 1] == '\n' ? "" : "\n";
-    fprintf(stderr, "galaxy-frames: %s: %s%s", caption ? caption : "", body, end);
+    fprintf(stderr, "%s: %s: %s%s", program_invocation_short_name, caption ? caption : "", body, end);
     return IDOK;
 }
 
