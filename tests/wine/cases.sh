@@ -188,6 +188,19 @@ expect_window() {
 # A key held long enough for the loop to see it, and short of the keyboard's repeat.
 press() { xdotool keydown "$1" sleep 0.15 keyup "$1"; }
 
+# pulse_until KEY WHAT CHECK...: short holds of KEY until CHECK holds. The zoom moves once per frame while
+# the key is down, so a long hold can run past the sizes looked for (and past the camera) between two
+# screenshots; short holds, each followed by a look, cannot.
+pulse_until() {
+  local key=$1 what=$2
+  shift 2
+  local deadline=$((SECONDS + 20))
+  until "$@" >/dev/null 2>&1; do
+    [ "$SECONDS" -ge "$deadline" ] && fail "timed out after 20s waiting for $what (last $LAST_SHOT: spread $SPREAD)"
+    xdotool keydown "$key" sleep 0.05 keyup "$key"
+  done
+}
+
 # Escape held until the program has gone; its code is the wParam of the last message, 27 for
 # Escape's key-down and the character TranslateMessage makes of it.
 escape_ends_with_27() {
@@ -214,15 +227,11 @@ case $case_name in
     expect_window Quorlith overlapped
     stats before
     near=$SPREAD
-    xdotool keydown Prior
-    poll 10 "Page Up to shrink the star field below 70% of its spread $near" spread_below $((near * 7 / 10))
-    xdotool keyup Prior
+    pulse_until Prior "Page Up to shrink the star field below 70% of its spread $near" spread_below $((near * 7 / 10))
     stats far
     far=$SPREAD
     [ "$far" -lt "$near" ] || fail "the field grew back after Page Up: $far from $near ($LAST_SHOT)"
-    xdotool keydown Next
-    poll 10 "Page Down to grow the star field above 140% of its spread $far" spread_above $((far * 14 / 10))
-    xdotool keyup Next
+    pulse_until Next "Page Down to grow the star field above 140% of its spread $far" spread_above $((far * 14 / 10))
     escape_ends_with_27
     ;;
   fullscreen)
