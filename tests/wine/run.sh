@@ -24,7 +24,8 @@ x86_64-w64-mingw32-g++ -O2 -Wall -Wextra -Werror -static -o "$tools/inspect.exe"
 g++ -O2 -std=c++17 -Wall -Wextra -Werror -o "$tools/shotstat" "$root/tests/e2e/shotstat.cpp"
 
 temp=$(mktemp -d "${TMPDIR:-/tmp}/galaxies-wine.XXXXXX")
-trap 'WINEPREFIX=$temp/prefix wineserver -k 2>/dev/null; rm -rf "$temp"' EXIT
+# A wineserver that has already gone makes -k fail; that must not turn a passing run into a failure.
+trap 'WINEPREFIX=$temp/prefix wineserver -k 2>/dev/null || true; rm -rf "$temp"' EXIT
 export WINEPREFIX=$temp/prefix WINEARCH=win64 WINEDEBUG=-all
 # No Mono or Gecko installer questions, and no menu entries written into the home folder.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
