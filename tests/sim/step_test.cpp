@@ -208,10 +208,10 @@ TEST_F(Step, AFrameMakesExactlyTheSpecifiedCalls) {
     add("glBindTexture", {double(GL_TEXTURE_2D), 7});
     const float angle = float(0.01 * 57.32);
     int galaxy = 0;
-    for (const GalaxySpec* spec : {&a, &b}) {
+    for (const GalaxySpec* made : {&a, &b}) {
         // The record holds red, blue, green; the call takes red, green, blue, each its low byte.
-        add("glColor4ub", {double(spec->red & 0xFF), double(spec->green & 0xFF), double(spec->blue & 0xFF), 255});
-        for (int s = 0; s < int(spec->stars.size()); ++s) {
+        add("glColor4ub", {double(made->red & 0xFF), double(made->green & 0xFF), double(made->blue & 0xFF), 255});
+        for (int s = 0; s < int(made->stars.size()); ++s) {
             const double* p = after->galaxies[galaxy].stars[s].position;
             add("glLoadIdentity", {});
             add("glTranslatef", {0, 0, double(-12.6f)});

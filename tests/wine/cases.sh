@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # One end-to-end case of the Windows program under Wine, in an Xvfb of its own: answers its boxes,
-# presses its keys, reads its windows through inspect.exe and its pixels through screenshots.
+# presses its keys, reads its windows through wininfo.exe and its pixels through screenshots.
 # Usage: cases.sh CASE DIST TOOLS OUTDIR   (run by run.sh, which sets WINEPREFIX)
 set -u
 case_name=$1 dist=$2 tools=$3 outroot=$4
@@ -86,7 +86,7 @@ expect_exit() {  # CODE WHAT
 # Its status says whether the window or box is there; its lines come with DOS line ends.
 inspect() {
   local out
-  out=$(wine "$tools/inspect.exe" "$@" 2>/dev/null) || return 1
+  out=$(wine "$tools/wininfo.exe" "$@" 2>/dev/null) || return 1
   printf '%s\n' "${out//$'\r'/}"
 }
 

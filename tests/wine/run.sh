@@ -19,7 +19,7 @@ imports=$(awk '/DLL Name:/{print toupper($3)}' <<<"$headers" | sort | tr '\n' ' 
   { echo "FAIL: galaxies.exe imports $imports" >&2; exit 1; }
 grep -q 'Subsystem.*(Windows GUI)' <<<"$headers" || { echo "FAIL: galaxies.exe is not a Windows GUI program" >&2; exit 1; }
 
-x86_64-w64-mingw32-g++ -O2 -Wall -Wextra -Werror -static -o "$tools/inspect.exe" "$here/inspect.cpp"
+x86_64-w64-mingw32-g++ -O2 -Wall -Wextra -Werror -static -o "$tools/wininfo.exe" "$here/wininfo.cpp"
 # The screenshot measures of the Linux end-to-end tests, so both judge the pictures alike.
 g++ -O2 -std=c++17 -Wall -Wextra -Werror -o "$tools/shotstat" "$root/tests/e2e/shotstat.cpp"
 

@@ -1,9 +1,9 @@
 // Reads the program's windows and message boxes from inside Wine, for the checks that X cannot see.
 // A console program of the test harness: run it with wine in the same prefix while the demo runs.
-//   inspect window TITLE   prints: outer L T R B, client W H at X Y, the style kind, the largest window
+//   wininfo window TITLE   prints: outer L T R B, client W H at X Y, the style kind, the largest window
 //                          size, whether visible and foreground
-//   inspect box CAPTION    prints: its owner, whether foreground, then its text, icon and buttons, one a line
-//   inspect answer STYLE   shows a box of that MB_ style number and prints the button that answered it
+//   wininfo box CAPTION    prints: its owner, whether foreground, then its text, icon and buttons, one a line
+//   wininfo answer STYLE   shows a box of that MB_ style number and prints the button that answered it
 //                          (how Wine's boxes answer keys, for comparing with the stand-in's)
 // Exits 1 when the window or box is not there.
 #include <windows.h>
@@ -107,6 +107,6 @@ int main(int argc, char** argv) {
         printf("answer %d\n", MessageBoxA(NULL, "Probe question", "Probe Box", (UINT)strtoul(argv[2], NULL, 0)));
         return 0;
     }
-    fprintf(stderr, "usage: inspect window TITLE | box CAPTION | answer STYLE\n");
+    fprintf(stderr, "usage: wininfo window TITLE | box CAPTION | answer STYLE\n");
     return 2;
 }
