@@ -6,29 +6,14 @@
 #include "tests/scene/dib_writer.h"
 #include "tests/scene/temp_dir.h"
 #include "tests/support/fake_win32.h"
-
-extern "C" void* __real_malloc(size_t size);
-extern "C" void* __real_realloc(void* block, size_t size);
-
-// The n-th allocation from now on fails; the count shows how many the loader asked for.
-static int s_failAfter = -1;
-static int s_allocations = 0;
-
-static bool Refuse() {
-    ++s_allocations;
-    if (s_failAfter < 0) return false;
-    return s_failAfter-- == 0;
-}
-
-extern "C" void* __wrap_malloc(size_t size) { return Refuse() ? nullptr : __real_malloc(size); }
-extern "C" void* __wrap_realloc(void* block, size_t size) { return Refuse() ? nullptr : __real_realloc(block, size); }
+#include "tests/support/refusing_heap.h"
 
 static RgbImage* LoadRefusing(const std::string& file, int failing) {
     ResetFakeWin32();
-    s_allocations = 0;
-    s_failAfter = failing;
+    g_heapAllocations = 0;
+    g_heapFailAfter = failing;
     RgbImage* image = LoadDibFile(file.c_str());
-    s_failAfter = -1;
+    g_heapFailAfter = -1;
     return image;
 }
 
@@ -40,7 +25,7 @@ TEST(LoaderMemory, EachRefusedAllocationGivesOutOfMemoryAndNull) {
     int failing = 0;
     for (;; ++failing) {
         RgbImage* image = LoadRefusing(file, failing);
-        if (s_allocations <= failing) {
+        if (g_heapAllocations <= failing) {
             ASSERT_NE(image, nullptr) << "with every allocation granted";
             free(image->pixels);
             free(image);

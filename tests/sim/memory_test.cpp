@@ -7,22 +7,8 @@
 #include "sim/sim.h"
 #include "tests/sim/lcg_seeds.h"
 #include "tests/support/recording_gl.h"
+#include "tests/support/refusing_heap.h"
 
-extern "C" void* __real_malloc(size_t size);
-extern "C" void* __real_calloc(size_t count, size_t size);
-
-// The test can make the n-th allocation from now on fail, and counts what the simulation asks for.
-static int s_failAfter = -1;
-static int s_allocations = 0;
-
-static bool Refuse() {
-    ++s_allocations;
-    if (s_failAfter < 0) return false;
-    return s_failAfter-- == 0;
-}
-
-extern "C" void* __wrap_malloc(size_t size) { return Refuse() ? nullptr : __real_malloc(size); }
-extern "C" void* __wrap_calloc(size_t count, size_t size) { return Refuse() ? nullptr : __real_calloc(count, size); }
 
 static void RunFrames(int frames) {
     g_glRecording = false;
@@ -32,9 +18,9 @@ static void RunFrames(int frames) {
 
 TEST(Memory, WithoutARecordNothingIsMadeAndFramesStillDraw) {
     ASSERT_EQ(g_sim, nullptr);
-    s_failAfter = 0;
+    g_heapFailAfter = 0;
     CreateGalaxySim();
-    s_failAfter = -1;
+    g_heapFailAfter = -1;
     EXPECT_EQ(g_sim, nullptr);
     ResetRecordingGl();
     EXPECT_TRUE(DrawFrame());
@@ -48,9 +34,9 @@ TEST(Memory, AGenerationThatRunsOutLeavesAnEmptyScenario) {
         CreateGalaxySim();
         ASSERT_NE(g_sim, nullptr);
         SeedRandom(SeedForResult(4, 1));
-        s_failAfter = failing;
+        g_heapFailAfter = failing;
         GenerateScenario();
-        s_failAfter = -1;
+        g_heapFailAfter = -1;
         EXPECT_EQ(g_sim->galaxyCount, 0) << failing;
         EXPECT_EQ(g_sim->galaxies, nullptr) << failing;
         EXPECT_EQ(g_sim->frameCount, 0);
@@ -64,8 +50,8 @@ TEST(Memory, EachScenarioHoldsOneTableAndOneArrayPerGalaxy) {
     SeedRandom(3);
     CreateGalaxySim();
     for (int generation = 0; generation < 300; ++generation) {
-        s_allocations = 0;
+        g_heapAllocations = 0;
         GenerateScenario();
-        EXPECT_EQ(s_allocations, 1 + g_sim->galaxyCount);
+        EXPECT_EQ(g_heapAllocations, 1 + g_sim->galaxyCount);
     }
 }

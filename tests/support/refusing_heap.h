@@ -1,0 +1,7 @@
+// A C heap that refuses a chosen allocation: link with -Wl,--wrap=malloc,--wrap=calloc,--wrap=realloc.
+#pragma once
+
+// The n-th allocation from now on (0 for the next) fails; -1 refuses none.
+extern int g_heapFailAfter;
+// Allocations asked for since it was last set to 0.
+extern int g_heapAllocations;
