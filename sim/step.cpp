@@ -31,19 +31,23 @@ struct StarChunk {
     double vx[kChunk], vy[kChunk], vz[kChunk];
 };
 
-// Pulls every star of the chunk towards `Cores` cores, the first first, and moves it by its new velocity.
-// With the core count fixed the core loop unrolls and each star's sums stay in registers.
+// Pulls every star of the chunk towards the cores, the first first, and moves it by its new velocity.
+// With the core count fixed (Cores > 0) the core loop unrolls and each star's sums stay in registers;
+// Cores = 0 takes the count at run time, for scenarios larger than generation makes.
 template <int Cores>
-static inline GALAXIES_ALWAYS_INLINE void PullAndMove(StarChunk* __restrict chunk, int count, const double* __restrict cx,
-                                                             const double* __restrict cy, const double* __restrict cz, double mass) {
+static inline GALAXIES_ALWAYS_INLINE void PullAndMove(StarChunk* __restrict chunk, int count,
+                                                      const Galaxy* __restrict galaxies, int32_t galaxyCount,
+                                                      double mass) {
+    const int32_t cores = Cores ? Cores : galaxyCount;
     const double nearPull = mass * 4e19;
     for (int i = 0; i < count; ++i) {
         const double x = chunk->px[i], y = chunk->py[i], z = chunk->pz[i];
         double vx = chunk->vx[i], vy = chunk->vy[i], vz = chunk->vz[i];
-        for (int n = 0; n < Cores; ++n) {
-            double dx = cx[n] - x;
-            double dy = cy[n] - y;
-            double dz = cz[n] - z;
+        for (int32_t n = 0; n < cores; ++n) {
+            const double* c = galaxies[n].centre;
+            double dx = c[0] - x;
+            double dy = c[1] - y;
+            double dz = c[2] - z;
             double r2 = (dz * dz + dy * dy) + dx * dx;
             double distantPull = (mass / (sqrt(r2) * r2)) * kStarPull;
             double f = r2 > kNearSquared ? distantPull : nearPull;
@@ -60,55 +64,31 @@ static inline GALAXIES_ALWAYS_INLINE void PullAndMove(StarChunk* __restrict chun
     }
 }
 
-static void PullChunk(StarChunk* chunk, int count, const double* cx, const double* cy, const double* cz,
-                      int cores, double mass) {
-    switch (cores) {
-        case 1: PullAndMove<1>(chunk, count, cx, cy, cz, mass); break;
-        case 2: PullAndMove<2>(chunk, count, cx, cy, cz, mass); break;
-        case 3: PullAndMove<3>(chunk, count, cx, cy, cz, mass); break;
-        case 4: PullAndMove<4>(chunk, count, cx, cy, cz, mass); break;
-    }
-}
-
-// Any number of cores, one at a time, for scenarios larger than generation makes.
-static void PullChunkOneCoreAtATime(StarChunk* chunk, int count, const Galaxy* galaxies, int32_t galaxyCount,
-                                    double mass) {
-    const double nearPull = mass * 4e19;
-    for (int i = 0; i < count; ++i) {
-        const double x = chunk->px[i], y = chunk->py[i], z = chunk->pz[i];
-        double vx = chunk->vx[i], vy = chunk->vy[i], vz = chunk->vz[i];
-        for (int32_t n = 0; n < galaxyCount; ++n) {
-            const double* c = galaxies[n].centre;
-            double dx = c[0] - x, dy = c[1] - y, dz = c[2] - z;
-            double r2 = (dz * dz + dy * dy) + dx * dx;
-            double f = r2 > kNearSquared ? (mass / (sqrt(r2) * r2)) * kStarPull : nearPull;
-            vx += f * dx;
-            vy += f * dy;
-            vz += f * dz;
-        }
-        chunk->vx[i] = vx;
-        chunk->vy[i] = vy;
-        chunk->vz[i] = vz;
-        chunk->px[i] = x + vx;
-        chunk->py[i] = y + vy;
-        chunk->pz[i] = z + vz;
+static void PullChunk(StarChunk* chunk, int count, const Galaxy* galaxies, int32_t galaxyCount, double mass) {
+    switch (galaxyCount) {
+        case 1: PullAndMove<1>(chunk, count, galaxies, galaxyCount, mass); break;
+        case 2: PullAndMove<2>(chunk, count, galaxies, galaxyCount, mass); break;
+        case 3: PullAndMove<3>(chunk, count, galaxies, galaxyCount, mass); break;
+        case 4: PullAndMove<4>(chunk, count, galaxies, galaxyCount, mass); break;
+        default: PullAndMove<0>(chunk, count, galaxies, galaxyCount, mass); break;
     }
 }
 
 // Advances the stars of one galaxy against the cores as they stand now.
 void AdvanceStars(Galaxy* galaxy, const Galaxy* galaxies, int32_t galaxyCount) {
-    double cx[kMaxCores], cy[kMaxCores], cz[kMaxCores];
-    for (int32_t n = 0; n < galaxyCount && n < kMaxCores; ++n) {
-        cx[n] = galaxies[n].centre[0];
-        cy[n] = galaxies[n].centre[1];
-        cz[n] = galaxies[n].centre[2];
-    }
     StarChunk chunk;
     const double mass = double(galaxy->mass);
     int32_t done = 0;
 #if GALAXIES_HAVE_AVX2_PATH
-    if (galaxyCount <= kMaxCores && Avx2Available())
+    if (galaxyCount <= kMaxCores && Avx2Available()) {
+        double cx[kMaxCores], cy[kMaxCores], cz[kMaxCores];
+        for (int32_t n = 0; n < galaxyCount; ++n) {
+            cx[n] = galaxies[n].centre[0];
+            cy[n] = galaxies[n].centre[1];
+            cz[n] = galaxies[n].centre[2];
+        }
         done = PullStarsAvx2(galaxy->stars, int(galaxy->starCount), cx, cy, cz, int(galaxyCount), mass);
+    }
 #endif
     for (int32_t first = done; first < galaxy->starCount; first += kChunk) {
         int count = galaxy->starCount - first < kChunk ? int(galaxy->starCount - first) : int(kChunk);
@@ -121,10 +101,7 @@ void AdvanceStars(Galaxy* galaxy, const Galaxy* galaxies, int32_t galaxyCount) {
             chunk.vy[i] = stars[i].velocity[1];
             chunk.vz[i] = stars[i].velocity[2];
         }
-        if (galaxyCount <= kMaxCores)
-            PullChunk(&chunk, count, cx, cy, cz, int(galaxyCount), mass);
-        else
-            PullChunkOneCoreAtATime(&chunk, count, galaxies, galaxyCount, mass);
+        PullChunk(&chunk, count, galaxies, galaxyCount, mass);
         for (int i = 0; i < count; ++i) {
             stars[i].position[0] = chunk.px[i];
             stars[i].position[1] = chunk.py[i];
