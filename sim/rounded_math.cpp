@@ -298,7 +298,7 @@ static void MakeTables() {
 void SinCosAccurate(double x, double* sine, double* cosine, int* undecided) {
     int flag = 0;
     double a = fabs(x);
-    if (a < 0x1p-26) {
+    if (a < 0x1p-27) {
         // sin x = x (1 - x^2/6 ...) and cos x = 1 - x^2/2 ... lie within half a unit of x and of 1.
         *sine = x;
         *cosine = 1.0;
