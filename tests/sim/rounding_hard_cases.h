@@ -1,6 +1,6 @@
 // The arguments whose sin, cos or exp lie nearest to a midpoint between doubles, with their correctly
-// rounded values: found with MPFR by tools/rounding (rounding-check), among all the arguments generation
-// can pass and ten million random ones in each range.
+// rounded values: found with MPFR by rounding-check (tools/rounding) among all the arguments generation
+// can pass and 310 million random ones in each range (--random 300000000 --no-exhaustive, then the default).
 #pragma once
 
 #include "tools/rounding/mpfr_reference.h"
@@ -12,40 +12,34 @@ struct HardCase {
 };
 
 static const HardCase kHardCases[] = {
+    {kSin, 0x1.2fc63cc36ea81p+1, 0x1.63d0f6c2be7fp-1},  // 2^-29.6 units from a midpoint
+    {kSin, 0x1.a7ead2e6b73e7p+0, 0x1.fe2555652c40cp-1},  // 2^-29.5 units from a midpoint
+    {kSin, 0x1.abec8005bf246p+1, -0x1.9a029061e398fp-3},  // 2^-27.3 units from a midpoint
+    {kSin, 0x1.c45005fb518d3p+0, 0x1.f631261af6647p-1},  // 2^-27.1 units from a midpoint
+    {kSin, 0x1.9fe7ab1c6195ap+1, -0x1.b824bfeec754ep-4},  // 2^-26.8 units from a midpoint
+    {kSin, 0x1.8efa19cf45157p+0, 0x1.fff618dd1ff88p-1},  // 2^-26.6 units from a midpoint
+    {kSin, 0x1.dac99c73f3d8p+1, -0x1.134b01aa5b89bp-1},  // 2^-26.6 units from a midpoint
+    {kSin, 0x1.1da43df093241p+1, 0x1.943b45e7d03b4p-1},  // 2^-26.2 units from a midpoint
     {kSin, 0x1.83d8f55fb2e9bp+2, -0x1.c5107c7880e6cp-3},  // 2^-25.6 units from a midpoint
     {kSin, 0x1.02e9f155e4d42p+2, -0x1.92501f7c3fec3p-1},  // 2^-25.1 units from a midpoint
-    {kSin, 0x1.72874f159f42ep-3, 0x1.7082acc4248dbp-3},  // 2^-22.7 units from a midpoint
-    {kSin, 0x1.0f9937d80b13ep+1, 0x1.b434edece5e2p-1},  // 2^-22.5 units from a midpoint
-    {kSin, 0x1.0ee42d74a969ap+0, 0x1.be2fdfc4ad825p-1},  // 2^-22.3 units from a midpoint
-    {kSin, 0x1.14316b9f47891p+1, 0x1.aa4e1ad1494dcp-1},  // 2^-21.9 units from a midpoint
-    {kSin, 0x1.b5230be61d0d4p+1, -0x1.149fd19df063bp-2},  // 2^-21.4 units from a midpoint
-    {kSin, 0x1.bd495471f3e6dp+1, -0x1.52cb37ab73201p-2},  // 2^-20.8 units from a midpoint
-    {kSin, 0x1.2d9a6beb7b952p+1, 0x1.6a026e65c363cp-1},  // 2^-20.6 units from a midpoint
-    {kSin, 0x1.3db4782e406dcp+2, -0x1.efdc5033a7e29p-1},  // 2^-20.6 units from a midpoint
-    {kSin, 0x1.5b9fa2e406cb1p+0, 0x1.f470ebc511eaap-1},  // 2^-20.5 units from a midpoint
-    {kSin, 0x1.029970551591ap+1, 0x1.cd2340b8106c5p-1},  // 2^-20.5 units from a midpoint
+    {kCos, 0x1.c3b8c360ab272p+1, -0x1.da0ab47cc6fep-1},  // 2^-28.3 units from a midpoint
+    {kCos, 0x1.90842b9572405p+1, -0x1.fff5a9bb621c7p-1},  // 2^-26.8 units from a midpoint
+    {kCos, 0x1.6672343e05db2p+1, -0x1.e27ac6886834p-1},  // 2^-26.7 units from a midpoint
+    {kCos, 0x1.1b503593cf391p+0, 0x1.ca5d4873b89e3p-2},  // 2^-26.4 units from a midpoint
+    {kCos, 0x1.a89295477961dp+0, -0x1.66b833f7362b6p-4},  // 2^-26.2 units from a midpoint
+    {kCos, 0x1.d22b3aeee46adp+0, -0x1.fb083c8b598e1p-3},  // 2^-26.2 units from a midpoint
+    {kCos, 0x1.c5616470d5f0cp-1, 0x1.440ae97db1ca4p-1},  // 2^-25.7 units from a midpoint
+    {kCos, 0x1.7103afeacc87cp+2, 0x1.bcfff02da0ba3p-1},  // 2^-25.6 units from a midpoint
     {kCos, 0x1.9a90151d64fa9p+1, -0x1.fee33d230414ap-1},  // 2^-22.8 units from a midpoint
     {kCos, 0x1.8cff1711530eep+2, 0x1.fe5b94375b802p-1},  // 2^-22.3 units from a midpoint
-    {kCos, 0x1.e72bb565eb014p+0, -0x1.4df6e33503638p-2},  // 2^-21.7 units from a midpoint
-    {kCos, 0x1.4eaf6104d71aap+1, -0x1.ba90fcd3a808ap-1},  // 2^-21.5 units from a midpoint
-    {kCos, 0x1.657db6c51ee7ap+1, -0x1.e130113ad5f9dp-1},  // 2^-21.5 units from a midpoint
-    {kCos, 0x1.951d9690af3b6p+1, -0x1.ffdc3339ab61p-1},  // 2^-21.4 units from a midpoint
-    {kCos, 0x1.e1c3edb7b6b82p+1, -0x1.a00cf0c430e1p-1},  // 2^-21.2 units from a midpoint
-    {kCos, 0x1.1defd5b38afdp+2, -0x1.f002f1a9d35e2p-3},  // 2^-21.1 units from a midpoint
-    {kCos, 0x1.e56f7bfa20d33p+0, -0x1.4765320a89b48p-2},  // 2^-21.0 units from a midpoint
-    {kCos, 0x1.034b5576e88aap+0, 0x1.0f1165ce112f1p-1},  // 2^-20.9 units from a midpoint
-    {kCos, 0x1.708c4035da728p+1, -0x1.ee7c67b865ea7p-1},  // 2^-20.7 units from a midpoint
-    {kCos, 0x1.29a6837c14d37p+2, -0x1.f8508b933e947p-5},  // 2^-20.7 units from a midpoint
     {kExp, -0x1.e6cce2400b9bep+0, 0x1.31d6804e4463cp-3},  // 2^-29.1 units from a midpoint
+    {kExp, -0x1.4eb24e9c1da72p+0, 0x1.150343fa037ap-2},  // 2^-28.6 units from a midpoint
+    {kExp, -0x1.e3f319a8de3p-4, 0x1.c6f17e29db936p-1},  // 2^-27.8 units from a midpoint
+    {kExp, -0x1.6e6fbaf933888p-3, 0x1.ac1e658381876p-1},  // 2^-27.6 units from a midpoint
+    {kExp, -0x1.5ee06b10dc86dp+0, 0x1.040bdecd26654p-2},  // 2^-27.2 units from a midpoint
+    {kExp, -0x1.208240bcfb6cep+0, 0x1.4bc8b779cd006p-2},  // 2^-26.3 units from a midpoint
+    {kExp, -0x1.422e6a2c79ad4p-2, 0x1.75ca44c69fb8ap-1},  // 2^-26.3 units from a midpoint
+    {kExp, -0x1.19ecd27c7abep-4, 0x1.ddf1ded5f19ebp-1},  // 2^-26.2 units from a midpoint
     {kExp, -0x1.2daa9522faae8p+0, 0x1.3b298b016836dp-2},  // 2^-25.2 units from a midpoint
     {kExp, -0x1.3286b0591bc5ap-1, 0x1.195c93c49da84p-1},  // 2^-22.2 units from a midpoint
-    {kExp, -0x1.eea80576391c2p+0, 0x1.28985419dd8ep-3},  // 2^-22.1 units from a midpoint
-    {kExp, -0x1.79f50c139af8cp+0, 0x1.d3e2b0493a789p-3},  // 2^-22.0 units from a midpoint
-    {kExp, -0x1.b212ca026ad81p+0, 0x1.77c9362efbe5fp-3},  // 2^-21.9 units from a midpoint
-    {kExp, -0x1.176239f9ad8fcp-2, 0x1.85be59eba967ap-1},  // 2^-21.5 units from a midpoint
-    {kExp, -0x1.3c6ff00bee91cp-2, 0x1.77e48b5895c64p-1},  // 2^-21.5 units from a midpoint
-    {kExp, -0x1.6c38bf59cbd8ap+0, 0x1.edace2e2b68a8p-3},  // 2^-21.4 units from a midpoint
-    {kExp, -0x1.6dccc9609a9eep+0, 0x1.eaa42050c1cafp-3},  // 2^-21.2 units from a midpoint
-    {kExp, -0x1.edd1c3c41d5aep+0, 0x1.2990f78ae69b1p-3},  // 2^-20.8 units from a midpoint
-    {kExp, -0x1.7c8721560c866p+0, 0x1.cf35f18aef9aep-3},  // 2^-20.8 units from a midpoint
 };
