@@ -76,6 +76,20 @@ static inline void TwoProd(double a, double b, double* product, double* error) {
     *error = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
 }
 
+// The nearest whole number to |a| < 2^51, by IEEE rounding itself: floor() is a library call on x86-64.
+static inline double NearestWhole(double a) {
+    const double shift = 0x1.8p52;
+    return (a + shift) - shift;
+}
+
+// 2^n for -1022 <= n <= 1023.
+static inline double PowerOfTwo(int32_t n) {
+    uint64_t bits = uint64_t(n + 1023) << 52;
+    double value;
+    memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
 static inline void DdMul(const double a[2], const double b[2], double out[2]) {
     double p, e;
     TwoProd(a[0], b[0], &p, &e);
@@ -354,7 +368,7 @@ int SinCosFast(double x, double sine[2], double cosine[2]) {
     double a = fabs(x);
     if (!(a <= 1024.0) || a < 0x1p-26) return 0;
     if (!s_tablesReady) MakeTables();
-    double kd = floor(a * kTrigSteps + 0.5);
+    double kd = NearestWhole(a * kTrigSteps);
     uint32_t k = uint32_t(kd);
     double rh = a, rl = 0.0;
     if (k != 0) {
@@ -402,7 +416,7 @@ int SinCosFast(double x, double sine[2], double cosine[2]) {
 int ExpFast(double x, double value[2], int* exponent) {
     if (!(x >= -708.0 && x <= 709.0)) return 0;
     if (!s_tablesReady) MakeTables();
-    double kd = floor(x * kExpSteps + 0.5);
+    double kd = NearestWhole(x * kExpSteps);
     int32_t k = int32_t(kd);
     double rh, rl;
     TwoSum(x - kd * kExpStep1, -(kd * kExpStep2), &rh, &rl);
@@ -459,6 +473,7 @@ double RoundedExp(double x) {
     double v[2];
     int exponent;
     if (!ExpFast(x, v, &exponent)) return exp(x);
-    if (RoundsToHi(v[0], v[1], v[0] * kExpFastError)) return ldexp(v[0], exponent);
+    // Results are normal here, so the scaling is exact.
+    if (RoundsToHi(v[0], v[1], v[0] * kExpFastError)) return v[0] * PowerOfTwo(exponent);
     return ExpAccurate(x, nullptr);
 }
