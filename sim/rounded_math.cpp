@@ -293,8 +293,8 @@ static void FixedToDoubleDouble(const Fixed& a, double out[2]) {
     out[1] = negative ? -FixedToDouble(rest, 0, &ignored) : FixedToDouble(rest, 0, &ignored);
 }
 
-// sin(i pi/256) for i = 0 to 128, and 2^(j/32) for j = 0 to 31, made once by the accurate path: the
-// same bits everywhere, and no long lists of digits to check.
+// sin(i pi/256) for i = 0 to 128, and 2^(j/32) for j = 0 to 31, made by the accurate path at the first
+// call (about half a millisecond, once per process): the same bits everywhere, and no lists of digits.
 static double s_sinTable[129][2];
 static double s_expTable[32][2];
 static int s_tablesReady = 0;
