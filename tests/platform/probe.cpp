@@ -1,5 +1,5 @@
 // A small Win32 program over the stand-in that prints what reaches it, for the tests that drive it in Xvfb.
-// Command line: "window" | "fullscreen" | "box ok|yesno|okcancel [TEXT]" | "owned-box".
+// Command line: "window" | "fullscreen" | "box ok|error|yesno|okcancel [TEXT]" | "owned-box".
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
@@ -144,7 +144,7 @@ static int RunProbeLoop() {
     return (int)msg.wParam;
 }
 
-// "ok", "yesno" or "okcancel", then the text, where "\n" stands for a line break.
+// "ok", "error", "yesno" or "okcancel", then the text, where "\n" stands for a line break.
 static int RunBox(const std::string& request) {
     std::string kind = request.substr(0, request.find(' '));
     std::string text = "First line of the probe.\nSecond line.";
@@ -159,6 +159,7 @@ static int RunBox(const std::string& request) {
             }
     }
     UINT type = MB_OK | MB_ICONEXCLAMATION;
+    if (kind == "error") type = MB_OK | MB_ICONSTOP;
     if (kind == "yesno") type = MB_YESNO | MB_ICONQUESTION;
     if (kind == "okcancel") type = MB_OKCANCEL | MB_ICONINFORMATION;
     Say("box shown");

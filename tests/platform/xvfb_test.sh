@@ -97,6 +97,37 @@ TABLE
     poll 5 "the box's answer" log_has '^answer '
     log_has "^answer $answer\$" || fail "$key answered $(grep '^answer' "$OUT/app.log"), not $answer"
     ;;
+  unshown-*)
+    # unshown-KIND-ANSWER: a server without the core fonts SDL's boxes need; stdin is no terminal, so the box
+    # takes its Return answer, and its caption and text are on stderr.
+    IFS=- read -r _ kind answer <<<"$case_name"
+    xvfb_start 1024x768x16 "$outroot/$case_name" -fp built-ins
+    app_start "$probe" "box $kind Would You Like To Run\nIn Fullscreen Mode?" </dev/null
+    app_wait_exit 10
+    box_exists "Probe Box" && fail "a box was drawn after all"
+    log_has "^answer $answer\$" || fail "the unshown box answered $(grep '^answer' "$OUT/app.log"), not $answer"
+    grep -A3 -F "SDL could not show the box" "$OUT/app.log" | tr '\n' '|' |
+      grep -q -F '|  [Probe Box]|  Would You Like To Run|  In Fullscreen Mode?|' || fail "stderr lacks the box's caption and text"
+    ;;
+  asked-*)
+    # asked-KIND-REPLIES-ANSWER: the same box with a terminal on stdin is asked there; REPLIES are typed lines,
+    # split at commas (empty: Return alone).
+    IFS=- read -r _ kind reply answer <<<"$case_name"
+    xvfb_start 1024x768x16 "$outroot/$case_name" -fp built-ins
+    mkfifo "$OUT/typed"
+    script -qec "'$probe' 'box $kind'" /dev/null <"$OUT/typed" >"$OUT/app.log" 2>&1 &
+    APP_PID=$!
+    # The terminal stays open until the probe has answered, so the replies are all the input it gets.
+    exec 4>"$OUT/typed"
+    tr ',' '\n' <<<"$reply" >&4
+    app_wait_exit 10
+    exec 4>&-
+    log_has "answer $answer[[:space:]]*$" || fail "\"$reply\" answered $(grep '^answer' "$OUT/app.log"), not $answer"
+    case $kind in
+      yesno) log_has 'Answer Yes or No \(Return for Yes\)' || fail "the terminal was not asked for Yes or No" ;;
+      *) log_has 'Press Return for OK' || fail "the terminal was not asked for OK" ;;
+    esac
+    ;;
   owned-box)
     xvfb_start 1024x768x16 "$outroot/$case_name"
     app_start "$probe" owned-box

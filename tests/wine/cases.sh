@@ -258,7 +258,7 @@ case $case_name in
     answer "Tarquel GL" n
     answer "ERROR" Return
     box_reads 4 none "Program Will Now Close." OK
-    expect_exit 0 "a refused reopening"
+    expect_exit 1 "a refused reopening"
     ;;
   no-data)
     start_demo 1024x768x16 none
@@ -268,7 +268,7 @@ case $case_name in
     inspect box "Error" >/dev/null && fail "the loader's box came for a missing file"
     answer "ERROR" Return
     box_reads 2 none "Initialization Failed." OK
-    expect_exit 0 "a failed opening"
+    expect_exit 1 "a failed opening"
     ;;
   empty-data)
     start_demo 1024x768x16 empty
@@ -280,7 +280,7 @@ case $case_name in
     box_reads 2 yes 'Failed to open DIB file Data/Star.bmp.\n' OK
     answer "ERROR" Return
     box_reads 3 none "Initialization Failed." OK
-    expect_exit 0 "a failed opening"
+    expect_exit 1 "a failed opening"
     ;;
   *)
     echo "unknown case $case_name" >&2
