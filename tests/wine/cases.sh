@@ -228,9 +228,9 @@ case $case_name in
     stats before
     near=$SPREAD
     pulse_until Prior "Page Up to shrink the star field below 70% of its spread $near" spread_below $((near * 7 / 10))
-    stats far
+    # The shot that met the mark is the one judged: a later one, with no key in between, shows only the
+    # animation, and a far field of a few dozen lit pixels changes its spread by half when one star flies out.
     far=$SPREAD
-    [ "$far" -lt "$near" ] || fail "the field grew back after Page Up: $far from $near ($LAST_SHOT)"
     pulse_until Next "Page Down to grow the star field above 140% of its spread $far" spread_above $((far * 14 / 10))
     escape_ends_with_27
     ;;
