@@ -173,6 +173,7 @@ case $case_name in
     app_running || fail "the demo ended while minimised"
     xdotool windowactivate "$WIN"
     poll 10 "$WM to restore the window" is_map_state "$WIN" IsViewable
+    poll 10 "stars after the restore" stars_shown
     stats restored
     poll 10 "the stars to move after the restore" differs_from restored
     "$XWIN" close "$WIN"

@@ -47,8 +47,10 @@ xvfb_start() {
   mkdir -p "$OUT"
   rm -f "$OUT"/*.png "$OUT"/*.log "$OUT/display" "$OUT/typed"
   trap xvfb_cleanup EXIT
-  # Xvfb picks a free display number itself and writes it once it takes connections.
-  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp "${@:3}" 3>"$OUT/display" 2>"$OUT/xvfb.log" &
+  # Xvfb picks a free display number itself and writes it once it takes connections. It must not reset
+  # when its last client leaves: a client that connects during the reset (the window manager or the
+  # program, just after a short-lived xdotool) is refused.
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset "${@:3}" 3>"$OUT/display" 2>"$OUT/xvfb.log" &
   XVFB_PID=$!
   local tries=200
   while [ ! -s "$OUT/display" ]; do
@@ -78,7 +80,7 @@ wm_start() {
     *) echo "unknown window manager $1" >&2; exit 2 ;;
   esac
   WM_PID=$!
-  poll 15 "$1 to manage the screen" wm_running
+  poll 15 "$1 to manage the screen (its output: $OUT/wm.log)" wm_running
 }
 
 # The window that a window manager put around a client (the client itself when there is none).

@@ -4,9 +4,13 @@
 set -u
 case_name=$1 probe=$2 XWIN=$3 outroot=$4
 source "$(dirname "$0")/xvfb.sh"
+# A case named CASE-fluxbox or CASE-openbox runs under that window manager.
+WM=""
+case $case_name in *-fluxbox | *-openbox) WM=${case_name##*-} ;; esac
 
 open_probe() {
   xvfb_start "$1" "$outroot/$case_name"
+  [ -n "$WM" ] && wm_start "$WM"
   app_start "$probe" "$2"
   poll 15 "the probe window to be ready" log_has '^ready'
   WIN=$(window_id "Probe Window")
@@ -63,13 +67,14 @@ TABLE
     app_wait_exit 10
     [ "$APP_CODE" -eq 0 ] || fail "the probe exited with $APP_CODE after Alt+F4"
     ;;
-  minimize)
-    # With no window manager, iconifying is what a manager does to a window: it unmaps it.
+  minimize | minimize-*)
+    # With no window manager, iconifying is what a manager does to a window: it unmaps it. A manager is
+    # asked to iconify it and to activate it again.
     open_probe 1024x768x16 window
-    xdotool windowunmap "$WIN"
+    if [ -n "$WM" ]; then xdotool windowminimize "$WIN"; else xdotool windowunmap "$WIN"; fi
     poll 5 "the minimised notices" log_has '^WM_ACTIVATE 0 1 '
     log_has '^WM_SIZE 1 0 0 0$' || fail "no WM_SIZE of a minimised window"
-    xdotool windowmap "$WIN"
+    if [ -n "$WM" ]; then xdotool windowactivate "$WIN"; else xdotool windowmap "$WIN"; fi
     poll 5 "the restored size" sh -c "[ \$(grep -c '^WM_SIZE 0 0 640 480$' '$OUT/app.log') -ge 2 ]"
     grep -E '^WM_ACTIVATE' "$OUT/app.log" | tail -n1 | grep -q -E '^WM_ACTIVATE [01] 0 ' ||
       fail "the last activation notice after restoring still says minimised"

@@ -47,8 +47,9 @@ poll() {
 xvfb_start() {
   mkdir -p "$OUT"
   rm -rf "${OUT:?}"/*
-  # Xvfb picks a free display itself and writes its number once it takes connections.
-  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$OUT/display" 2>"$OUT/xvfb.log" &
+  # Xvfb picks a free display itself and writes its number once it takes connections; with no reset when
+  # its last client leaves, a client that comes just after a short-lived xdotool is not refused.
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$OUT/display" 2>"$OUT/xvfb.log" &
   XVFB_PID=$!
   local deadline=$((SECONDS + 10))
   until [ -s "$OUT/display" ]; do
