@@ -44,7 +44,8 @@ static int SdlAnswerElsewhere(const char* caption, const char* text, const SDL_M
         if (!line[0]) return buttons[0].buttonid;
         // A button's name or its first letter, in any case.
         for (int i = 0; i < count; i++)
-            if (strcasecmp(line, buttons[i].text) == 0 || (!line[1] && tolower(line[0]) == tolower(buttons[i].text[0])))
+            if (strcasecmp(line, buttons[i].text) == 0 ||
+                (!line[1] && tolower(line[0]) == tolower(buttons[i].text[0])))
                 return buttons[i].buttonid;
     }
 }

@@ -21,7 +21,9 @@ int main(int argc, char** argv) {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0) {
         const char* display = getenv("DISPLAY");
-        fprintf(stderr, "%s: cannot open a display: no X server answered at DISPLAY=%s, and SDL's \"%s\" video driver shows nothing\n",
+        fprintf(stderr,
+                "%s: cannot open a display: no X server answered at DISPLAY=%s, and SDL's \"%s\" video driver "
+                "shows nothing\n",
                 argv[0], display ? display : "(unset)", driver ? driver : "none");
         SDL_Quit();
         return 1;
