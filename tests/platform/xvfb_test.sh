@@ -50,6 +50,13 @@ case $case_name in
       fail "the window's middle is not red on the screen: $path"
     close_probe
     ;;
+  x-error)
+    # Xlib's default handler would end the process here.
+    open_probe 1024x768x16 x-error
+    poll 5 "the probe to go on after the X error" log_has '^survived the X error$'
+    log_has '^X error ignored: BadMatch .*\(request 42\.0\)$' || fail "the X error was not told on stderr"
+    close_probe
+    ;;
   keys)
     open_probe 1024x768x16 window
     check_keys <<'TABLE'
