@@ -70,11 +70,14 @@ wm_start() {
   case $1 in
     fluxbox)
       # No wallpaper (its setter pops up a complaint without an image viewer), no toolbar, menus or keys.
-      echo 'background: none' >"$OUT/fluxbox-style"
-      printf '%s\n' "session.styleFile: $OUT/fluxbox-style" "session.styleOverlay: $OUT/fluxbox-style" \
-        'session.screen0.toolbar.visible: false' 'session.menuFile: /dev/null' 'session.keyFile: /dev/null' \
-        >"$OUT/fluxbox-init"
-      HOME=$OUT fluxbox -rc "$OUT/fluxbox-init" >"$OUT/wm.log" 2>&1 &
+      # The settings sit where fluxbox looks for them: given elsewhere, it overwrites them with Debian's
+      # defaults on its first start in a new home.
+      mkdir -p "$OUT/.fluxbox"
+      echo 'background: none' >"$OUT/.fluxbox/style"
+      printf '%s\n' 'session.configVersion: 13' "session.styleFile: $OUT/.fluxbox/style" \
+        "session.styleOverlay: $OUT/.fluxbox/style" 'session.screen0.toolbar.visible: false' \
+        'session.menuFile: /dev/null' 'session.keyFile: /dev/null' >"$OUT/.fluxbox/init"
+      HOME=$OUT fluxbox >"$OUT/wm.log" 2>&1 &
       ;;
     openbox) HOME=$OUT openbox --sm-disable >"$OUT/wm.log" 2>&1 & ;;
     *) echo "unknown window manager $1" >&2; exit 2 ;;
