@@ -6,19 +6,18 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
-#include <vector>
 
 #include "scene/scene.h"
 #include "sim/sim.h"
 #include "tools/frames/frames.h"
 #include "tools/headless/headless_gl.h"
 
-static int s_videoPipe = -1;
-static pid_t s_videoProcess = -1;
+// Frames are drawn into a ring of framebuffers and read back this many kept frames late, by when the
+// rasteriser has finished them and the read is a copy instead of a wait.
+static const int kReadBackRing = 4;
 
 static int FindOnPath(const char* program) {
     const char* path = getenv("PATH");
@@ -71,68 +70,25 @@ static int PrepareOutFolder(const char* folder) {
     return 1;
 }
 
-static int StartVideo(const char* file, int width, int height) {
-    char size[32];
-    snprintf(size, sizeof size, "%dx%d", width, height);
-    int ends[2];
-    if (pipe(ends) != 0) {
-        fprintf(stderr, "galaxy-frames: cannot start ffmpeg: %s\n", strerror(errno));
-        return 0;
-    }
-    pid_t child = fork();
-    if (child < 0) {
-        fprintf(stderr, "galaxy-frames: cannot start ffmpeg: %s\n", strerror(errno));
-        close(ends[0]);
-        close(ends[1]);
-        return 0;
-    }
-    if (child == 0) {
-        dup2(ends[0], 0);
-        close(ends[0]);
-        close(ends[1]);
-        // Frames arrive bottom row first as GL reads them; H.264 in 4:2:0 needs even sides.
-        const char* arguments[] = {"ffmpeg", "-y", "-loglevel", "error", "-f", "rawvideo", "-pixel_format", "rgba",
-                                   "-video_size", size, "-framerate", "60", "-i", "-", "-vf",
-                                   "vflip,pad=ceil(iw/2)*2:ceil(ih/2)*2", "-pix_fmt", "yuv420p", file, nullptr};
-        execvp("ffmpeg", (char* const*)arguments);
-        fprintf(stderr, "galaxy-frames: cannot run ffmpeg: %s\n", strerror(errno));
-        _exit(127);
-    }
-    close(ends[0]);
-    s_videoPipe = ends[1];
-    s_videoProcess = child;
-    return 1;
-}
+struct ReadBackRing {
+    int frames[kReadBackRing];  // the kept frame in each framebuffer
+    int next;                   // the framebuffer the next frame is drawn into
+    int waiting;                // kept frames drawn and not yet read back
+};
 
-static int SendVideoFrame(const std::vector<unsigned char>& pixels) {
-    size_t sent = 0;
-    while (sent < pixels.size()) {
-        ssize_t written = write(s_videoPipe, pixels.data() + sent, pixels.size() - sent);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            fprintf(stderr, "galaxy-frames: ffmpeg stopped taking frames\n");
-            return 0;
-        }
-        sent += (size_t)written;
-    }
-    return 1;
-}
-
-static int FinishVideo(const char* file) {
-    if (s_videoProcess < 0) {
-        return 1;
-    }
-    close(s_videoPipe);
-    s_videoPipe = -1;
-    int status = 0;
-    waitpid(s_videoProcess, &status, 0);
-    s_videoProcess = -1;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        fprintf(stderr, "galaxy-frames: ffmpeg could not make %s\n", file);
+// Reads the oldest kept frame back into a free buffer and hands it on; zero once the output failed.
+static int ReadBackOldest(ReadBackRing* ring) {
+    int buffer = (ring->next - ring->waiting + kReadBackRing) % kReadBackRing;
+    int slot = TakeFrameSlot();
+    if (slot < 0) {
         return 0;
     }
+    if (!ReadHeadlessBuffer(buffer, FrameSlotPixels(slot))) {
+        fprintf(stderr, "galaxy-frames: cannot read frame %d back\n", ring->frames[buffer]);
+        return 0;
+    }
+    SubmitFrameSlot(slot, ring->frames[buffer]);
+    --ring->waiting;
     return 1;
 }
 
@@ -156,10 +112,17 @@ static int Render(const FramesOptions* options) {
         return 0;
     }
     g_zoom = options->zoom;
-    if (options->video && !StartVideo(options->video, options->width, options->height)) {
+    int output = options->outDir || options->video;
+    if (output && !OpenHeadlessRing(kReadBackRing)) {
         CloseHeadlessGl();
         return 0;
     }
+    if (output && !StartFrameOutput(options)) {
+        FinishFrameOutput(0);
+        CloseHeadlessGl();
+        return 0;
+    }
+    ReadBackRing ring = {{0}, 0, 0};
     int progress = isatty(2);
     int ok = 1;
     for (int frame = 1; ok && frame <= options->frames; ++frame) {
@@ -168,27 +131,28 @@ static int Render(const FramesOptions* options) {
             if (options->hash) {
                 printf("%d %016llx\n", frame, (unsigned long long)HashGalaxySim(g_sim));
             }
-            if (options->outDir || options->video) {
-                std::vector<unsigned char> pixels = ReadHeadlessPixels();
-                if (options->outDir) {
-                    char name[64];
-                    FrameFileName(name, sizeof name, frame, options->frames);
-                    std::string path = std::string(options->outDir) + "/" + name;
-                    ok = WriteFramePng(path.c_str(), pixels.data(), options->width, options->height);
+            if (output) {
+                EndHeadlessFrame(ring.next);
+                ring.frames[ring.next] = frame;
+                ring.next = (ring.next + 1) % kReadBackRing;
+                ++ring.waiting;
+                if (ring.waiting == kReadBackRing) {
+                    ok = ReadBackOldest(&ring);
                 }
-                if (ok && options->video) {
-                    ok = SendVideoFrame(pixels);
-                }
+                DrawIntoHeadlessBuffer(ring.next);
             }
         }
         if (progress) {
             fprintf(stderr, "\rframe %d of %d", frame, options->frames);
         }
     }
+    while (ok && ring.waiting > 0) {
+        ok = ReadBackOldest(&ring);
+    }
     if (progress) {
         fprintf(stderr, "\n");
     }
-    if (options->video && !FinishVideo(options->video)) {
+    if (output && !FinishFrameOutput(ok)) {
         ok = 0;
     }
     CloseHeadlessGl();
