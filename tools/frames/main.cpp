@@ -8,16 +8,32 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "scene/scene.h"
 #include "sim/sim.h"
 #include "tools/frames/frames.h"
 #include "tools/headless/headless_gl.h"
 
-// Frames are drawn into a ring of framebuffers and read back this many kept frames late, by when the
-// rasteriser has finished them and the read is a copy instead of a wait.
+// Frames are drawn into a ring of buffers and read back by a thread of their own while the next ones
+// are drawn; by then the rasteriser has finished them, and the read is a copy instead of a wait.
 static const int kReadBackRing = 4;
+
+struct ReadBack {
+    int buffer;
+    int frame;
+};
+
+static std::mutex s_ringLock;
+static std::condition_variable s_ringChanged;
+static std::deque<ReadBack> s_toRead;
+static int s_ringBusy[kReadBackRing];  // drawn, and not yet read back
+static int s_readerStopping = 0;
+static int s_readerFailed = 0;
 
 static int FindOnPath(const char* program) {
     const char* path = getenv("PATH");
@@ -70,26 +86,65 @@ static int PrepareOutFolder(const char* folder) {
     return 1;
 }
 
-struct ReadBackRing {
-    int frames[kReadBackRing];  // the kept frame in each framebuffer
-    int next;                   // the framebuffer the next frame is drawn into
-    int waiting;                // kept frames drawn and not yet read back
-};
+// The reader thread: each kept frame into a free output buffer, and its ring buffer free again.
+static void ReadFramesBack() {
+    std::unique_lock<std::mutex> hold(s_ringLock);
+    for (;;) {
+        while (!s_readerStopping && s_toRead.empty()) {
+            s_ringChanged.wait(hold);
+        }
+        if (s_toRead.empty()) {
+            break;
+        }
+        ReadBack job = s_toRead.front();
+        s_toRead.pop_front();
+        hold.unlock();
+        int slot = TakeFrameSlot();
+        int read = slot >= 0 && ReadHeadlessBufferOnReader(job.buffer, FrameSlotPixels(slot));
+        if (read) {
+            SubmitFrameSlot(slot, job.frame);
+        } else if (slot >= 0) {
+            fprintf(stderr, "galaxy-frames: cannot read frame %d back\n", job.frame);
+        }
+        hold.lock();
+        s_ringBusy[job.buffer] = 0;
+        s_readerFailed = s_readerFailed || !read;
+        s_ringChanged.notify_all();
+        if (!read) {
+            break;
+        }
+    }
+    hold.unlock();
+    LeaveHeadlessReader();
+}
 
-// Reads the oldest kept frame back into a free buffer and hands it on; zero once the output failed.
-static int ReadBackOldest(ReadBackRing* ring) {
-    int buffer = (ring->next - ring->waiting + kReadBackRing) % kReadBackRing;
-    int slot = TakeFrameSlot();
-    if (slot < 0) {
+// Hands the kept frame just drawn into `buffer` to the reader, and moves the drawing to `next` once
+// that is free; zero once reading back failed.
+static int HandOnFrame(int buffer, int frame, int next) {
+    EndHeadlessFrame(buffer);
+    std::unique_lock<std::mutex> hold(s_ringLock);
+    while (!s_readerFailed && s_ringBusy[next]) {
+        s_ringChanged.wait(hold);
+    }
+    if (s_readerFailed) {
         return 0;
     }
-    if (!ReadHeadlessBuffer(buffer, FrameSlotPixels(slot))) {
-        fprintf(stderr, "galaxy-frames: cannot read frame %d back\n", ring->frames[buffer]);
-        return 0;
-    }
-    SubmitFrameSlot(slot, ring->frames[buffer]);
-    --ring->waiting;
+    // The drawing leaves the buffer before the reader takes it: a pbuffer is current to one thread.
+    DrawIntoHeadlessBuffer(next);
+    s_ringBusy[buffer] = 1;
+    s_toRead.push_back(ReadBack{buffer, frame});
+    s_ringChanged.notify_all();
     return 1;
+}
+
+static int StopReader(std::thread* reader) {
+    {
+        std::lock_guard<std::mutex> hold(s_ringLock);
+        s_readerStopping = 1;
+        s_ringChanged.notify_all();
+    }
+    reader->join();
+    return !s_readerFailed;
 }
 
 static int Render(const FramesOptions* options) {
@@ -113,7 +168,7 @@ static int Render(const FramesOptions* options) {
     }
     g_zoom = options->zoom;
     int output = options->outDir || options->video;
-    if (output && !OpenHeadlessRing(kReadBackRing)) {
+    if (output && (!OpenHeadlessRing(kReadBackRing) || !OpenHeadlessReader())) {
         CloseHeadlessGl();
         return 0;
     }
@@ -122,9 +177,13 @@ static int Render(const FramesOptions* options) {
         CloseHeadlessGl();
         return 0;
     }
-    ReadBackRing ring = {{0}, 0, 0};
+    std::thread reader;
+    if (output) {
+        reader = std::thread(ReadFramesBack);
+    }
     int progress = isatty(2);
     int ok = 1;
+    int buffer = 0;
     for (int frame = 1; ok && frame <= options->frames; ++frame) {
         DrawFrame();
         if (frame % options->every == 0) {
@@ -132,28 +191,21 @@ static int Render(const FramesOptions* options) {
                 printf("%d %016llx\n", frame, (unsigned long long)HashGalaxySim(g_sim));
             }
             if (output) {
-                EndHeadlessFrame(ring.next);
-                ring.frames[ring.next] = frame;
-                ring.next = (ring.next + 1) % kReadBackRing;
-                ++ring.waiting;
-                if (ring.waiting == kReadBackRing) {
-                    ok = ReadBackOldest(&ring);
-                }
-                DrawIntoHeadlessBuffer(ring.next);
+                int next = (buffer + 1) % kReadBackRing;
+                ok = HandOnFrame(buffer, frame, next);
+                buffer = next;
             }
         }
         if (progress) {
             fprintf(stderr, "\rframe %d of %d", frame, options->frames);
         }
     }
-    while (ok && ring.waiting > 0) {
-        ok = ReadBackOldest(&ring);
-    }
     if (progress) {
         fprintf(stderr, "\n");
     }
-    if (output && !FinishFrameOutput(ok)) {
-        ok = 0;
+    if (output) {
+        ok = StopReader(&reader) && ok;
+        ok = FinishFrameOutput(ok) && ok;
     }
     CloseHeadlessGl();
     return ok;

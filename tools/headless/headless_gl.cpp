@@ -57,6 +57,8 @@ struct HeadlessBuffer {
 
 static EGLDisplay s_display = EGL_NO_DISPLAY;
 static EGLContext s_context = EGL_NO_CONTEXT;
+static EGLContext s_readerContext = EGL_NO_CONTEXT;
+static GLuint s_readerFramebuffers[kHeadlessRingMax];  // the reader's own, on the ring's renderbuffers
 static EGLSurface s_surface = EGL_NO_SURFACE;
 static EGLConfig s_config = nullptr;
 static HeadlessGlCalls s_gl;
@@ -240,6 +242,10 @@ void CloseHeadlessGl() {
     }
     s_ringCount = 0;
     eglMakeCurrent(s_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (s_readerContext != EGL_NO_CONTEXT) {
+        eglDestroyContext(s_display, s_readerContext);
+        s_readerContext = EGL_NO_CONTEXT;
+    }
     if (s_surface != EGL_NO_SURFACE) {
         eglDestroySurface(s_display, s_surface);
         s_surface = EGL_NO_SURFACE;
@@ -314,21 +320,36 @@ void EndHeadlessFrame(int index) {
     glFlush();
 }
 
+// Waiting on the frame's own fence first: a read that has to wait makes the driver wait for
+// everything queued, the frames drawn since included.
+static int HeadlessWaitForFrame(HeadlessBuffer* buffer) {
+    void* drawn = buffer->drawn;
+    buffer->drawn = nullptr;
+    if (!drawn) {
+        return 1;
+    }
+    GLenum waited = s_gl.clientWaitSync(drawn, kSyncFlushCommands, ~0ull);
+    s_gl.deleteSync(drawn);
+    if (waited == kWaitFailed) {
+        fprintf(stderr, "headless GL: waiting for a frame failed\n");
+        return 0;
+    }
+    return 1;
+}
+
+// BGRA is the buffer's own order in Mesa's software rasteriser: a plain copy.
+static void HeadlessReadBgra(unsigned char* bgra) {
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, s_width, s_height, kBgra, GL_UNSIGNED_BYTE, bgra);
+}
+
 int ReadHeadlessBuffer(int index, unsigned char* bgra) {
     if (index < 0 || index >= s_ringCount) {
         return 0;
     }
     HeadlessBuffer* buffer = &s_ring[index];
-    // Waiting on this frame's own fence first: a read that has to wait makes the driver wait for
-    // everything queued, the frames drawn since included.
-    if (buffer->drawn) {
-        GLenum waited = s_gl.clientWaitSync(buffer->drawn, kSyncFlushCommands, ~0ull);
-        s_gl.deleteSync(buffer->drawn);
-        buffer->drawn = nullptr;
-        if (waited == kWaitFailed) {
-            fprintf(stderr, "headless GL: waiting for a frame failed\n");
-            return 0;
-        }
+    if (!HeadlessWaitForFrame(buffer)) {
+        return 0;
     }
     HeadlessBuffer* drawing = &s_ring[s_ringDrawn];
     if (buffer->surface != EGL_NO_SURFACE) {
@@ -336,8 +357,73 @@ int ReadHeadlessBuffer(int index, unsigned char* bgra) {
     } else {
         s_gl.bindFramebuffer(kReadFramebuffer, buffer->framebuffer);
     }
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    // BGRA is the buffer's own order in Mesa's software rasteriser: a plain copy.
-    glReadPixels(0, 0, s_width, s_height, kBgra, GL_UNSIGNED_BYTE, bgra);
+    HeadlessReadBgra(bgra);
     return 1;
+}
+
+int OpenHeadlessReader() {
+    if (!s_ringCount || s_readerContext != EGL_NO_CONTEXT) {
+        fprintf(stderr, "headless GL: a reader needs a ring and has none yet\n");
+        return 0;
+    }
+    // Shared objects: the fences, and the renderbuffers of a ring of framebuffer objects.
+    EGLConfig config = s_config;
+    if (!config && !HeadlessChooseConfig(0, &config)) {
+        fprintf(stderr, "headless GL: no RGBA8 OpenGL config for a reader\n");
+        return 0;
+    }
+    s_readerContext = eglCreateContext(s_display, config, s_context, nullptr);
+    if (s_readerContext == EGL_NO_CONTEXT) {
+        fprintf(stderr, "headless GL: cannot create a reader context (error 0x%x)\n", eglGetError());
+        return 0;
+    }
+    for (int i = 0; i < kHeadlessRingMax; ++i) {
+        s_readerFramebuffers[i] = 0;
+    }
+    return 1;
+}
+
+// A pbuffer is current to one thread at a time, so the reader holds one only while it reads it.
+int ReadHeadlessBufferOnReader(int index, unsigned char* bgra) {
+    if (index < 0 || index >= s_ringCount || s_readerContext == EGL_NO_CONTEXT) {
+        return 0;
+    }
+    HeadlessBuffer* buffer = &s_ring[index];
+    EGLSurface surface = buffer->surface;
+    if (!eglMakeCurrent(s_display, surface, surface, s_readerContext)) {
+        fprintf(stderr, "headless GL: the reader cannot take its buffer (error 0x%x)\n", eglGetError());
+        return 0;
+    }
+    if (surface == EGL_NO_SURFACE && !s_readerFramebuffers[index]) {
+        s_gl.genFramebuffers(1, &s_readerFramebuffers[index]);
+        s_gl.bindFramebuffer(kFramebuffer, s_readerFramebuffers[index]);
+        s_gl.framebufferRenderbuffer(kFramebuffer, kColorAttachment0, kRenderbuffer, buffer->renderbuffers[0]);
+        glReadBuffer(kColorAttachment0);
+    }
+    if (surface == EGL_NO_SURFACE) {
+        s_gl.bindFramebuffer(kReadFramebuffer, s_readerFramebuffers[index]);
+    }
+    int ok = HeadlessWaitForFrame(buffer);
+    if (ok) {
+        HeadlessReadBgra(bgra);
+    }
+    if (surface != EGL_NO_SURFACE) {
+        eglMakeCurrent(s_display, EGL_NO_SURFACE, EGL_NO_SURFACE, s_readerContext);
+    }
+    return ok;
+}
+
+void LeaveHeadlessReader() {
+    if (s_readerContext == EGL_NO_CONTEXT) {
+        return;
+    }
+    if (eglGetCurrentContext() == s_readerContext) {
+        for (int i = 0; i < kHeadlessRingMax; ++i) {
+            if (s_readerFramebuffers[i]) {
+                s_gl.deleteFramebuffers(1, &s_readerFramebuffers[i]);
+                s_readerFramebuffers[i] = 0;
+            }
+        }
+    }
+    eglMakeCurrent(s_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }

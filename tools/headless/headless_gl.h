@@ -30,3 +30,12 @@ void EndHeadlessFrame(int index);
 // Waits for the frame in framebuffer `index`, then copies it out as width*height BGRA pixels,
 // bottom row first. Nonzero on success.
 int ReadHeadlessBuffer(int index, unsigned char* bgra);
+
+// Reading back on a thread of its own, beside the drawing: a second context sharing the first's
+// objects. OpenHeadlessReader is called where the ring was made, after it; the other two on the
+// one thread that reads. A buffer handed to the reader after its EndHeadlessFrame is drawn into
+// again only once ReadHeadlessBufferOnReader has returned for it.
+int OpenHeadlessReader();
+int ReadHeadlessBufferOnReader(int index, unsigned char* bgra);
+// Releases the reader's context from its thread; CloseHeadlessGl then deletes it.
+void LeaveHeadlessReader();
