@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include <thread>
+
 #include "platform/gl.h"
 #include "tools/headless/headless_gl.h"
 
@@ -156,6 +158,35 @@ TEST_F(HeadlessGl, RingBuffersKeepTheirOwnFramesInTheContextsOwnPixels) {
         }
     }
     EXPECT_FALSE(ReadHeadlessBuffer(3, bgra.data()));
+}
+
+// The reader's thread takes each buffer once the drawing has moved on from it, and gives it back.
+TEST_F(HeadlessGl, ReaderOnAnotherThreadReadsEachFrameWhileTheNextIsDrawn) {
+    const int width = 16, height = 8;
+    ASSERT_TRUE(OpenHeadlessGl(width, height));
+    ASSERT_TRUE(OpenHeadlessRing(2));
+    ASSERT_TRUE(OpenHeadlessReader());
+    std::vector<unsigned char> bgra((size_t)width * height * 4);
+    for (int frame = 0; frame < 6; ++frame) {
+        int buffer = frame % 2;
+        DrawIntoHeadlessBuffer(buffer);
+        glClearColor((float)frame * 0.2f, 0.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        EndHeadlessFrame(buffer);
+        DrawIntoHeadlessBuffer(1 - buffer);
+        int read = 0;
+        std::thread reader([&] {
+            read = ReadHeadlessBufferOnReader(buffer, bgra.data());
+            LeaveHeadlessReader();
+        });
+        glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        reader.join();
+        ASSERT_TRUE(read) << frame;
+        const unsigned char expected[4] = {255, 0, (unsigned char)(51 * frame), 255};
+        EXPECT_EQ(memcmp(&bgra[0], expected, 4), 0) << frame << ": " << (int)bgra[2];
+        EXPECT_EQ(memcmp(&bgra[bgra.size() - 4], expected, 4), 0) << frame;
+    }
 }
 
 }  // namespace
