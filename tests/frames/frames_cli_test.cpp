@@ -41,6 +41,7 @@ TEST(FramesOptions, DefaultsAreOneScenarioAsTheProgramShowsIt) {
     EXPECT_EQ(options.zoom, -10.0f);
     EXPECT_EQ(options.outDir, nullptr);
     EXPECT_EQ(options.video, nullptr);
+    EXPECT_EQ(options.threads, 0);
     EXPECT_FALSE(options.hash);
 }
 
@@ -48,7 +49,8 @@ TEST(FramesOptions, ReadsEveryOptionInBothSpellings) {
     FramesOptions options;
     std::string error;
     std::vector<std::string> arguments = {"--seed=4294967295", "--frames", "20", "--every=5", "--size", "320x200",
-                                          "--zoom", "-6.5", "--out=pictures", "--hash", "--video", "run.mp4"};
+                                          "--zoom", "-6.5", "--out=pictures", "--hash", "--video", "run.mp4",
+                                          "--threads=64"};
     ASSERT_TRUE(Parse(arguments, &options, &error)) << error;
     EXPECT_EQ(options.seed, 4294967295u);
     EXPECT_EQ(options.frames, 20);
@@ -58,6 +60,7 @@ TEST(FramesOptions, ReadsEveryOptionInBothSpellings) {
     EXPECT_EQ(options.zoom, -6.5f);
     EXPECT_STREQ(options.outDir, "pictures");
     EXPECT_STREQ(options.video, "run.mp4");
+    EXPECT_EQ(options.threads, 64);
     EXPECT_TRUE(options.hash);
 }
 
@@ -85,6 +88,8 @@ const BadArguments kBadArguments[] = {
     {{"--seed", "1", "--zoom", "inf"}, "--zoom needs a number"},
     {{"--seed", "1", "--out", ""}, "--out needs a non-empty value"},
     {{"--seed", "1", "--hash=yes"}, "--hash takes no value"},
+    {{"--seed", "1", "--threads", "0"}, "--threads needs a whole number from 1 to 64, not '0'"},
+    {{"--seed", "1", "--threads", "65"}, "--threads needs a whole number from 1 to 64, not '65'"},
     {{"--seed", "1", "--speed", "2"}, "unknown option '--speed'"},
     {{"--seed", "1", "frames"}, "unexpected argument 'frames'"},
     {{"-s", "1"}, "unexpected argument '-s'"},
@@ -118,7 +123,8 @@ TEST(FramesTool, HelpNamesEveryOptionOnStandardOutput) {
     ToolRun run = RunTool({"--help"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    for (const char* option : {"--seed", "--frames", "--every", "--size", "--zoom", "--out", "--hash", "--video"}) {
+    for (const char* option :
+         {"--seed", "--frames", "--every", "--size", "--zoom", "--out", "--hash", "--video", "--threads"}) {
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     }
 }

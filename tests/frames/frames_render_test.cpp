@@ -3,7 +3,15 @@
 
 #include <png.h>
 #include <pty.h>
+#include <sched.h>
+#include <signal.h>
 #include <stdio.h>
+#include <sys/inotify.h>
+#include <sys/mount.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "scene/scene.h"
 #include "sim/sim.h"
@@ -20,9 +28,23 @@ struct Frame {
     std::vector<unsigned char> rgb;  // top row first
 };
 
+// Top row first, as a PNG holds them.
+std::vector<unsigned char> ReadBackRgb(int width, int height) {
+    std::vector<unsigned char> rgba = ReadHeadlessPixels();
+    std::vector<unsigned char> rgb;
+    for (int y = height - 1; y >= 0; --y) {
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* p = &rgba[((size_t)y * width + x) * 4];
+            rgb.insert(rgb.end(), p, p + 3);
+        }
+    }
+    return rgb;
+}
+
 // What the program does: its window's set-up at this size, its clock's seed replaced by `seed`,
-// then one DrawFrame per frame.
-Frame DrawLikeTheProgram(uint32_t seed, int frames, int width, int height, float zoom) {
+// then one DrawFrame per frame; `kept`, when given, gets every `every`-th frame.
+Frame DrawLikeTheProgram(uint32_t seed, int frames, int width, int height, float zoom, int every = 0,
+                         std::vector<std::vector<unsigned char>>* kept = nullptr) {
     Frame frame;
     if (!OpenHeadlessGl(width, height)) {
         return frame;
@@ -35,19 +57,16 @@ Frame DrawLikeTheProgram(uint32_t seed, int frames, int width, int height, float
     SeedRandom(seed);
     CreateGalaxySim();
     g_zoom = zoom;
-    for (int i = 0; i < frames; ++i) {
+    for (int i = 1; i <= frames; ++i) {
         DrawFrame();
+        if (kept && i % every == 0) {
+            kept->push_back(ReadBackRgb(width, height));
+        }
     }
     char line[64];
     snprintf(line, sizeof line, "%d %016llx\n", frames, (unsigned long long)HashGalaxySim(g_sim));
     frame.hashLine = line;
-    std::vector<unsigned char> rgba = ReadHeadlessPixels();
-    for (int y = height - 1; y >= 0; --y) {
-        for (int x = 0; x < width; ++x) {
-            const unsigned char* p = &rgba[((size_t)y * width + x) * 4];
-            frame.rgb.insert(frame.rgb.end(), p, p + 3);
-        }
-    }
+    frame.rgb = ReadBackRgb(width, height);
     CloseHeadlessGl();
     g_zoom = -10.0f;
     return frame;
@@ -190,27 +209,269 @@ TEST(FramesRender, ShowsProgressWhenStandardErrorIsATerminal) {
     EXPECT_NE(shown.find("frame 3 of 3"), std::string::npos) << shown;
 }
 
-TEST(FramesRender, EncodesAVideoAtSixtyFramesPerSecondWhenFfmpegIsThere) {
-    if (system("command -v ffmpeg >/dev/null 2>&1 && command -v ffprobe >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "ffmpeg is not installed";
+struct VideoCase {
+    const char* size;
+    int frames;
+    int every;
+    const char* probed;  // width, height, rate and frame count as ffprobe tells them
+};
+
+// Odd sides are padded to even ones for the encoder.
+const VideoCase kVideoCases[] = {
+    {"63x47", 24, 2, "64,48,60/1,12\n"},
+    {"160x120", 45, 1, "160,120,60/1,45\n"},
+};
+
+// ffmpeg is one of the test packages that tools/install-deps.sh installs, so its absence is a failure.
+TEST(FramesRender, EncodesAVideoOfEveryKeptFrameAtSixtyFramesPerSecond) {
+    ASSERT_EQ(system("command -v ffmpeg >/dev/null 2>&1 && command -v ffprobe >/dev/null 2>&1"), 0)
+        << "ffmpeg and ffprobe are not installed";
+    for (const VideoCase& c : kVideoCases) {
+        SCOPED_TRACE(c.size);
+        fs::path work = MakeTempFolder();
+        fs::path video = work / "run.mp4";
+        ToolRun run = RunTool({"--seed", "5", "--frames", std::to_string(c.frames), "--every",
+                               std::to_string(c.every), "--size", c.size, "--video", video.string()});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        std::string probe = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                            "stream=width,height,r_frame_rate,nb_read_frames -of csv=p=0 '" +
+                            video.string() + "'";
+        FILE* pipe = popen(probe.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char line[256] = {0};
+        if (!fgets(line, sizeof line, pipe)) {
+            line[0] = 0;
+        }
+        pclose(pipe);
+        EXPECT_STREQ(line, c.probed);
+        fs::remove_all(work);
+    }
+}
+
+// Every entry of a run's folder: what is left of it is what a reader of the folder sees.
+std::vector<std::string> FolderNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string FrameName(int frame, int lastFrame) {
+    char name[64];
+    FrameFileName(name, sizeof name, frame, lastFrame);
+    return name;
+}
+
+// A run cut short leaves frames 1 to K of `lastFrame`, each a whole picture, and nothing else.
+// Returns K.
+int ExpectWholeFramesFromTheFirst(const fs::path& folder, int width, int height, int lastFrame) {
+    std::vector<std::string> names = FolderNames(folder);
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(names[i], FrameName((int)i + 1, lastFrame));
+        int w = 0, h = 0;
+        EXPECT_EQ(ReadPngRgb(folder / names[i], &w, &h).size(), (size_t)width * height * 3) << names[i];
+    }
+    return (int)names.size();
+}
+
+struct NameEvent {
+    uint32_t mask;
+    std::string name;
+};
+
+std::vector<NameEvent> ReadNameEvents(int watch) {
+    std::vector<NameEvent> events;
+    alignas(inotify_event) char buffer[1 << 16];
+    for (ssize_t got; (got = read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + got;) {
+            inotify_event* event = (inotify_event*)at;
+            if (event->len) {
+                events.push_back(NameEvent{event->mask, event->name});
+            }
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    return events;
+}
+
+// Ten kept frames, encoded by one thread and by many: the files are the program's frames, byte for
+// byte the same whatever the threads, and each name appears only by a rename, in frame order.
+TEST(FramesOutput, FilesAreTheSameBytesNamedInFrameOrderWhateverTheThreads) {
+    const int width = 120, height = 90, frames = 30, every = 3;
+    std::vector<std::vector<unsigned char>> program;
+    DrawLikeTheProgram(58258, frames, width, height, -10.0f, every, &program);
+    ASSERT_EQ(program.size(), 10u);
+    std::vector<std::string> expectedNames;
+    for (int frame = every; frame <= frames; frame += every) {
+        expectedNames.push_back(FrameName(frame, frames));
     }
     fs::path work = MakeTempFolder();
-    fs::path video = work / "run.mp4";
-    ToolRun run = RunTool({"--seed", "5", "--frames", "24", "--every", "2", "--size", "63x47", "--video",
-                           video.string()});
-    EXPECT_EQ(run.status, 0) << run.err;
-    std::string probe = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                        "stream=nb_read_frames,r_frame_rate,width,height -of csv=p=0 '" +
-                        video.string() + "'";
-    FILE* pipe = popen(probe.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char line[256] = {0};
-    if (!fgets(line, sizeof line, pipe)) {
-        line[0] = 0;
+    std::vector<std::string> first;
+    for (const char* threads : {"1", "2", "5", "16"}) {
+        SCOPED_TRACE(std::string("threads ") + threads);
+        fs::path out = work / threads;
+        fs::create_directory(out);
+        int watch = inotify_init1(IN_NONBLOCK);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, out.c_str(), IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO), 0);
+        ToolRun run = RunTool({"--seed", "58258", "--frames", std::to_string(frames), "--every",
+                               std::to_string(every), "--size", "120x90", "--out", out.string(), "--threads",
+                               threads});
+        std::vector<NameEvent> events = ReadNameEvents(watch);
+        close(watch);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(FolderNames(out), expectedNames);
+        std::vector<std::string> named;
+        for (const NameEvent& event : events) {
+            int final = std::find(expectedNames.begin(), expectedNames.end(), event.name) != expectedNames.end();
+            if (event.mask & IN_MOVED_TO) {
+                named.push_back(event.name);
+            } else {
+                EXPECT_FALSE(final) << event.name << " was written under its own name";
+            }
+        }
+        EXPECT_EQ(named, expectedNames);
+        std::vector<std::string> files;
+        for (size_t i = 0; i < expectedNames.size(); ++i) {
+            files.push_back(ReadWholeFile(out / expectedNames[i]));
+            int w = 0, h = 0;
+            EXPECT_TRUE(ReadPngRgb(out / expectedNames[i], &w, &h) == program[i]) << expectedNames[i];
+        }
+        if (first.empty()) {
+            first = files;
+        }
+        EXPECT_TRUE(files == first);
     }
-    pclose(pipe);
-    // Odd sides are padded to even ones for the encoder.
-    EXPECT_STREQ(line, "64,48,60/1,12\n");
+    fs::remove_all(work);
+}
+
+// Small frames, more of them than any disk in these tests holds.
+const int kSmallRunFrames = 1000;
+const std::vector<std::string> kSmallFrameRun = {"--seed", "58258", "--frames", "1000", "--size", "64x48"};
+
+std::vector<std::string> WithOut(std::vector<std::string> arguments, const fs::path& out, const char* threads) {
+    arguments.insert(arguments.end(), {"--out", out.string(), "--threads", threads});
+    return arguments;
+}
+
+// The one line a failed write gives, naming a frame that is not there.
+void ExpectOneWriteFailure(const ToolRun& run, const fs::path& out, int whole, const char* reason) {
+    EXPECT_EQ(run.status, 1) << run.err;
+    std::string prefix = "galaxy-frames: cannot write " + (out / "frame-").string();
+    ASSERT_EQ(run.err.find(prefix), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_NE(run.err.find(std::string(".png: ") + reason + "\n"), std::string::npos) << run.err;
+    EXPECT_GT(atoi(run.err.c_str() + prefix.size()), whole) << run.err;
+}
+
+// A disk of 2,000 bytes, through the tool's test hook: it works wherever the tests run.
+TEST(FramesOutput, FullDiskStopsAtOnceLeavingOnlyWholeFrames) {
+    for (const char* threads : {"1", "4"}) {
+        SCOPED_TRACE(std::string("threads ") + threads);
+        fs::path work = MakeTempFolder();
+        fs::path out = work / "frames";
+        ToolRun run = RunTool(WithOut(kSmallFrameRun, out, threads), "", nullptr,
+                              {"GALAXY_FRAMES_TEST_DISK_BYTES=2000"});
+        int whole = ExpectWholeFramesFromTheFirst(out, 64, 48, kSmallRunFrames);
+        EXPECT_GT(whole, 0);
+        EXPECT_LT(whole, 30);
+        ExpectOneWriteFailure(run, out, whole, "No space left on device");
+        fs::remove_all(work);
+    }
+}
+
+// Frame 5 cannot take its name, held by a folder, while later frames are already written: those are
+// removed, and the frames before stay.
+TEST(FramesOutput, NameThatCannotBeTakenStopsTheRunAndRemovesTheFramesAfterIt) {
+    fs::path work = MakeTempFolder();
+    fs::path out = work / "frames";
+    fs::create_directories(out / FrameName(5, kSmallRunFrames) / "taken");
+    ToolRun run = RunTool(WithOut(kSmallFrameRun, out, "8"));
+    fs::remove_all(out / FrameName(5, kSmallRunFrames));
+    EXPECT_EQ(ExpectWholeFramesFromTheFirst(out, 64, 48, kSmallRunFrames), 4);
+    EXPECT_EQ(run.err, "galaxy-frames: cannot write " + (out / FrameName(5, kSmallRunFrames)).string() +
+                           ": Is a directory\n");
+    EXPECT_EQ(run.status, 1);
+    fs::remove_all(work);
+}
+
+// A real small disk: a tmpfs mounted in a mount namespace of the child's own, so that it goes away
+// with the child whatever happens. The child copies what the tool left to where the test sees it.
+TEST(FramesOutput, FullTmpfsStopsAtOnceLeavingOnlyWholeFrames) {
+    fs::path work = MakeTempFolder();
+    fs::path disk = work / "disk";
+    fs::path seen = work / "seen";
+    fs::create_directory(disk);
+    fs::path outputs = MakeTempFolder();
+    pid_t child = fork();
+    if (child == 0) {
+        int flags = geteuid() == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS;
+        if (unshare(flags) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+            _exit(77);
+        }
+        ToolRun run = RunTool(WithOut(kSmallFrameRun, disk / "frames", "3"));
+        std::ofstream(outputs / "err") << run.err;
+        fs::copy(disk / "frames", seen);
+        _exit(run.status);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) {
+        fs::remove_all(work);
+        fs::remove_all(outputs);
+        GTEST_SKIP() << "no mount namespace here for a small tmpfs";
+    }
+    ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", ReadWholeFile(outputs / "err")};
+    int whole = ExpectWholeFramesFromTheFirst(seen, 64, 48, kSmallRunFrames);
+    EXPECT_GT(whole, 0);
+    ExpectOneWriteFailure(run, disk / "frames", whole, "No space left on device");
+    fs::remove_all(work);
+    fs::remove_all(outputs);
+}
+
+// The folder is moved away once frame 5 is there: the tool's next file has nowhere to go.
+TEST(FramesOutput, VanishedFolderStopsAtOnceLeavingOnlyWholeFrames) {
+    fs::path work = MakeTempFolder();
+    fs::path out = work / "frames";
+    fs::path gone = work / "gone";
+    RunningTool running = StartTool(WithOut(kSmallFrameRun, out, "4"));
+    // Bounded only so that a tool that never gets there fails the test instead of hanging it.
+    for (int i = 0; i < 30000 && !fs::exists(out / FrameName(5, kSmallRunFrames)); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    fs::rename(out, gone);
+    ToolRun run = WaitForTool(running);
+    // Files open when the folder moved are finished there, under their temporary names only.
+    for (const std::string& name : FolderNames(gone)) {
+        if (name[0] == '.') {
+            EXPECT_EQ(name.substr(name.size() - 5), ".part") << name;
+            fs::remove(gone / name);
+        }
+    }
+    int whole = ExpectWholeFramesFromTheFirst(gone, 64, 48, kSmallRunFrames);
+    EXPECT_GE(whole, 5);
+    EXPECT_LT(whole, kSmallRunFrames);
+    ExpectOneWriteFailure(run, out, whole, "No such file or directory");
+    fs::remove_all(work);
+}
+
+// ffmpeg that takes a little and gives up: the tool stops with the reason and leaves no video.
+TEST(FramesOutput, VideoEncoderGivingUpStopsTheRunAndLeavesNoVideo) {
+    fs::path work = MakeTempFolder();
+    fs::create_directory(work / "bin");
+    std::ofstream(work / "bin" / "ffmpeg") << "#!/bin/sh\nhead -c 20000 >/dev/null\nexit 1\n";
+    fs::permissions(work / "bin" / "ffmpeg", fs::perms::owner_all);
+    std::string path = (work / "bin").string() + ":/usr/bin:/bin";
+    fs::path video = work / "run.mp4";
+    ToolRun run = RunTool({"--seed", "5", "--frames", "1000", "--size", "64x48", "--video", video.string()}, "",
+                          path.c_str());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("galaxy-frames: ffmpeg stopped taking frames\n"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(video));
     fs::remove_all(work);
 }
 

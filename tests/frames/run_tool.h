@@ -33,9 +33,15 @@ inline std::filesystem::path MakeTempFolder() {
     return mkdtemp(name.data()) ? std::filesystem::path(name.data()) : std::filesystem::path();
 }
 
-// cwd empty: the test's own; path non-null: PATH for the child.
-inline ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& cwd = "",
-                       const char* path = nullptr) {
+struct RunningTool {
+    pid_t pid;
+    std::filesystem::path outputs;  // where its standard output and error go
+};
+
+// Starts the tool without waiting. cwd empty: the test's own; path non-null: PATH for the child;
+// each of `environment` is a NAME=value added to the child's environment.
+inline RunningTool StartTool(const std::vector<std::string>& arguments, const std::string& cwd = "",
+                             const char* path = nullptr, const std::vector<std::string>& environment = {}) {
     std::filesystem::path outputs = MakeTempFolder();
     std::string outFile = (outputs / "out").string();
     std::string errFile = (outputs / "err").string();
@@ -51,6 +57,10 @@ inline ToolRun RunTool(const std::vector<std::string>& arguments, const std::str
         if (path) {
             setenv("PATH", path, 1);
         }
+        for (const std::string& setting : environment) {
+            size_t equals = setting.find('=');
+            setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+        }
         std::vector<char*> argv;
         std::string program = GALAXY_FRAMES;
         argv.push_back(program.data());
@@ -62,9 +72,19 @@ inline ToolRun RunTool(const std::vector<std::string>& arguments, const std::str
         execv(program.c_str(), argv.data());
         _exit(127);
     }
+    return RunningTool{child, outputs};
+}
+
+inline ToolRun WaitForTool(const RunningTool& running) {
     int status = 0;
-    waitpid(child, &status, 0);
-    ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(outFile), ReadWholeFile(errFile)};
-    std::filesystem::remove_all(outputs);
+    waitpid(running.pid, &status, 0);
+    ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(running.outputs / "out"),
+                ReadWholeFile(running.outputs / "err")};
+    std::filesystem::remove_all(running.outputs);
     return run;
+}
+
+inline ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& cwd = "",
+                       const char* path = nullptr, const std::vector<std::string>& environment = {}) {
+    return WaitForTool(StartTool(arguments, cwd, path, environment));
 }

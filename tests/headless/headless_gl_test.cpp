@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include <thread>
+
 #include "platform/gl.h"
 #include "tools/headless/headless_gl.h"
 
@@ -106,6 +108,85 @@ TEST_F(HeadlessGl, OpensAgainAfterClosingAndReadsNothingWhileClosed) {
 TEST(HeadlessGlSize, RefusesAnEmptyBuffer) {
     EXPECT_FALSE(OpenHeadlessGl(0, 10));
     EXPECT_FALSE(OpenHeadlessGl(10, -1));
+}
+
+// Slanted edges through many pixels, off their centres, in several colours.
+void DrawFan() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluOrtho2D(0, 1, 0, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBegin(GL_TRIANGLES);
+    for (int i = 0; i < 24; ++i) {
+        float a = (float)i / 24.0f;
+        glColor3ub((GLubyte)(40 + 8 * i), (GLubyte)(200 - 5 * i), 90);
+        glVertex2f(0.503f, 0.497f);
+        glVertex2f(0.013f + a * 0.97f, 0.031f);
+        glVertex2f(0.011f + a * 0.93f, 0.987f - a * 0.3f);
+    }
+    glEnd();
+}
+
+TEST_F(HeadlessGl, RingBuffersKeepTheirOwnFramesInTheContextsOwnPixels) {
+    const int width = 61, height = 47;
+    ASSERT_TRUE(OpenHeadlessGl(width, height));
+    DrawFan();
+    std::vector<unsigned char> own = ReadHeadlessPixels();
+    ASSERT_TRUE(OpenHeadlessRing(3));
+    for (int i = 0; i < 3; ++i) {
+        DrawIntoHeadlessBuffer(i);
+        if (i == 1) {
+            DrawFan();
+        } else {
+            glClearColor(0.2f * (float)i, 0.4f, 0.6f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        EndHeadlessFrame(i);
+    }
+    std::vector<unsigned char> bgra((size_t)width * height * 4);
+    for (int i : {2, 0, 1}) {
+        ASSERT_TRUE(ReadHeadlessBuffer(i, bgra.data())) << i;
+        for (size_t p = 0; p < bgra.size(); p += 4) {
+            // Blue, green, red, alpha: the fan as the context's own buffer has it, or the clear colour.
+            const unsigned char expected[4] = {i == 1 ? own[p + 2] : (unsigned char)153,
+                                               i == 1 ? own[p + 1] : (unsigned char)102,
+                                               i == 1 ? own[p] : (unsigned char)(i == 2 ? 102 : 0), 255};
+            ASSERT_EQ(memcmp(&bgra[p], expected, 4), 0) << "buffer " << i << " pixel " << p / 4;
+        }
+    }
+    EXPECT_FALSE(ReadHeadlessBuffer(3, bgra.data()));
+}
+
+// The reader's thread takes each buffer once the drawing has moved on from it, and gives it back.
+TEST_F(HeadlessGl, ReaderOnAnotherThreadReadsEachFrameWhileTheNextIsDrawn) {
+    const int width = 16, height = 8;
+    ASSERT_TRUE(OpenHeadlessGl(width, height));
+    ASSERT_TRUE(OpenHeadlessRing(2));
+    ASSERT_TRUE(OpenHeadlessReader());
+    std::vector<unsigned char> bgra((size_t)width * height * 4);
+    for (int frame = 0; frame < 6; ++frame) {
+        int buffer = frame % 2;
+        DrawIntoHeadlessBuffer(buffer);
+        glClearColor((float)frame * 0.2f, 0.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        EndHeadlessFrame(buffer);
+        DrawIntoHeadlessBuffer(1 - buffer);
+        int read = 0;
+        std::thread reader([&] {
+            read = ReadHeadlessBufferOnReader(buffer, bgra.data());
+            LeaveHeadlessReader();
+        });
+        glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        reader.join();
+        ASSERT_TRUE(read) << frame;
+        const unsigned char expected[4] = {255, 0, (unsigned char)(51 * frame), 255};
+        EXPECT_EQ(memcmp(&bgra[0], expected, 4), 0) << frame << ": " << (int)bgra[2];
+        EXPECT_EQ(memcmp(&bgra[bgra.size() - 4], expected, 4), 0) << frame;
+    }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
-// The frame renderer's parts that tests share: its options, the state hash and the PNG writer.
+// The frame renderer's parts that tests share: its options, the state hash, the PNG writer and the output.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
+
+#include <vector>
 
 struct GalaxySim;
 
@@ -16,6 +18,7 @@ struct FramesOptions {
     float zoom;
     const char* outDir;  // null: no pictures
     const char* video;   // null: no video
+    int threads;  // PNG encoder threads; 0: one per spare core
     int hash;
     int help;
 };
@@ -37,9 +40,43 @@ uint64_t HashGalaxySim(const GalaxySim* sim);
 // One line of --hash: "FRAME HASH", the hash in 16 hexadecimal digits.
 void PrintFrameHash(int frame, const GalaxySim* sim);
 
+// The channel order of read-back pixels.
+enum FramePixels { kFrameRgba, kFrameBgra };
+
+// Encodes 4-byte pixels read back from GL (bottom row first) as an 8-bit RGB PNG, top row first, into
+// `png`. The same pixels always give the same bytes. Nonzero on success.
+int EncodeFramePng(const unsigned char* pixels, int width, int height, FramePixels order,
+                   std::vector<unsigned char>* png);
+
+// Creates or replaces the file with exactly these bytes. Nonzero on success; otherwise errno says why.
+int WriteWholeFile(const char* path, const unsigned char* data, size_t size);
+
 // Writes RGBA pixels read back from GL (bottom row first) as an 8-bit RGB PNG, top row first.
 // Nonzero on success; prints the reason to stderr on failure.
 int WriteFramePng(const char* path, const unsigned char* rgba, int width, int height);
 
 // "frame-000042.png": zero-padded to the digits of the last frame, at least six, so names sort.
 void FrameFileName(char* name, size_t nameSize, int frame, int lastFrame);
+
+// The encoder threads --threads 0 stands for: one per core the process may run on, less the one that
+// draws, at least one and at most kMaxDefaultThreads.
+enum { kMaxDefaultThreads = 8, kMaxThreads = 64 };
+int DefaultEncoderThreads();
+
+// The way out of the kept frames, run beside the drawing: a fixed set of read-back buffers, PNG
+// encoder threads that write each file under a temporary name and rename it in frame order, and a
+// thread that feeds ffmpeg. Memory: (threads + 2) buffers of 4 * width * height bytes, and one
+// encoded PNG per encoder thread. Nonzero on success; prints the reason to stderr on failure.
+int StartFrameOutput(const FramesOptions* options);
+
+// A free read-back buffer for the next kept frame, waiting for one when all are in use; -1 once the
+// output has failed, which has been reported: the caller stops drawing.
+int TakeFrameSlot();
+unsigned char* FrameSlotPixels(int slot);
+
+// Hands the frame read into the slot (BGRA, bottom row first) to the PNG encoders and to ffmpeg.
+void SubmitFrameSlot(int slot, int frame);
+
+// Writes what was submitted, stops the threads and ends the video; after a failure, or when `drawn`
+// is zero, removes what was left unfinished instead. Nonzero when every frame and the video were written.
+int FinishFrameOutput(int drawn);

@@ -6,19 +6,34 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <string>
-#include <vector>
+#include <thread>
 
 #include "scene/scene.h"
 #include "sim/sim.h"
 #include "tools/frames/frames.h"
 #include "tools/headless/headless_gl.h"
 
-static int s_videoPipe = -1;
-static pid_t s_videoProcess = -1;
+// Frames are drawn into a ring of buffers and read back by a thread of their own while the next ones
+// are drawn; by then the rasteriser has finished them, and the read is a copy instead of a wait.
+static const int kReadBackRing = 4;
+
+struct ReadBack {
+    int buffer;
+    int frame;
+};
+
+static std::mutex s_ringLock;
+static std::condition_variable s_ringChanged;
+static std::deque<ReadBack> s_toRead;
+static int s_ringBusy[kReadBackRing];  // drawn, and not yet read back
+static int s_readerStopping = 0;
+static int s_readerFailed = 0;
 
 static int FindOnPath(const char* program) {
     const char* path = getenv("PATH");
@@ -71,69 +86,65 @@ static int PrepareOutFolder(const char* folder) {
     return 1;
 }
 
-static int StartVideo(const char* file, int width, int height) {
-    char size[32];
-    snprintf(size, sizeof size, "%dx%d", width, height);
-    int ends[2];
-    if (pipe(ends) != 0) {
-        fprintf(stderr, "galaxy-frames: cannot start ffmpeg: %s\n", strerror(errno));
+// The reader thread: each kept frame into a free output buffer, and its ring buffer free again.
+static void ReadFramesBack() {
+    std::unique_lock<std::mutex> hold(s_ringLock);
+    for (;;) {
+        while (!s_readerStopping && s_toRead.empty()) {
+            s_ringChanged.wait(hold);
+        }
+        if (s_toRead.empty()) {
+            break;
+        }
+        ReadBack job = s_toRead.front();
+        s_toRead.pop_front();
+        hold.unlock();
+        int slot = TakeFrameSlot();
+        int read = slot >= 0 && ReadHeadlessBufferOnReader(job.buffer, FrameSlotPixels(slot));
+        if (read) {
+            SubmitFrameSlot(slot, job.frame);
+        } else if (slot >= 0) {
+            fprintf(stderr, "galaxy-frames: cannot read frame %d back\n", job.frame);
+        }
+        hold.lock();
+        s_ringBusy[job.buffer] = 0;
+        s_readerFailed = s_readerFailed || !read;
+        s_ringChanged.notify_all();
+        if (!read) {
+            break;
+        }
+    }
+    hold.unlock();
+    LeaveHeadlessReader();
+}
+
+// Hands the kept frame just drawn into `buffer` to the reader, and moves the drawing to `next` once
+// that is free; zero once reading back failed.
+static int HandOnFrame(int buffer, int frame, int next) {
+    EndHeadlessFrame(buffer);
+    std::unique_lock<std::mutex> hold(s_ringLock);
+    while (!s_readerFailed && s_ringBusy[next]) {
+        s_ringChanged.wait(hold);
+    }
+    if (s_readerFailed) {
         return 0;
     }
-    pid_t child = fork();
-    if (child < 0) {
-        fprintf(stderr, "galaxy-frames: cannot start ffmpeg: %s\n", strerror(errno));
-        close(ends[0]);
-        close(ends[1]);
-        return 0;
-    }
-    if (child == 0) {
-        dup2(ends[0], 0);
-        close(ends[0]);
-        close(ends[1]);
-        // Frames arrive bottom row first as GL reads them; H.264 in 4:2:0 needs even sides.
-        const char* arguments[] = {"ffmpeg", "-y", "-loglevel", "error", "-f", "rawvideo", "-pixel_format", "rgba",
-                                   "-video_size", size, "-framerate", "60", "-i", "-", "-vf",
-                                   "vflip,pad=ceil(iw/2)*2:ceil(ih/2)*2", "-pix_fmt", "yuv420p", file, nullptr};
-        execvp("ffmpeg", (char* const*)arguments);
-        fprintf(stderr, "galaxy-frames: cannot run ffmpeg: %s\n", strerror(errno));
-        _exit(127);
-    }
-    close(ends[0]);
-    s_videoPipe = ends[1];
-    s_videoProcess = child;
+    // The drawing leaves the buffer before the reader takes it: a pbuffer is current to one thread.
+    DrawIntoHeadlessBuffer(next);
+    s_ringBusy[buffer] = 1;
+    s_toRead.push_back(ReadBack{buffer, frame});
+    s_ringChanged.notify_all();
     return 1;
 }
 
-static int SendVideoFrame(const std::vector<unsigned char>& pixels) {
-    size_t sent = 0;
-    while (sent < pixels.size()) {
-        ssize_t written = write(s_videoPipe, pixels.data() + sent, pixels.size() - sent);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            fprintf(stderr, "galaxy-frames: ffmpeg stopped taking frames\n");
-            return 0;
-        }
-        sent += (size_t)written;
+static int StopReader(std::thread* reader) {
+    {
+        std::lock_guard<std::mutex> hold(s_ringLock);
+        s_readerStopping = 1;
+        s_ringChanged.notify_all();
     }
-    return 1;
-}
-
-static int FinishVideo(const char* file) {
-    if (s_videoProcess < 0) {
-        return 1;
-    }
-    close(s_videoPipe);
-    s_videoPipe = -1;
-    int status = 0;
-    waitpid(s_videoProcess, &status, 0);
-    s_videoProcess = -1;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        fprintf(stderr, "galaxy-frames: ffmpeg could not make %s\n", file);
-        return 0;
-    }
-    return 1;
+    reader->join();
+    return !s_readerFailed;
 }
 
 static int Render(const FramesOptions* options) {
@@ -156,29 +167,33 @@ static int Render(const FramesOptions* options) {
         return 0;
     }
     g_zoom = options->zoom;
-    if (options->video && !StartVideo(options->video, options->width, options->height)) {
+    int output = options->outDir || options->video;
+    if (output && (!OpenHeadlessRing(kReadBackRing) || !OpenHeadlessReader())) {
         CloseHeadlessGl();
         return 0;
     }
+    if (output && !StartFrameOutput(options)) {
+        FinishFrameOutput(0);
+        CloseHeadlessGl();
+        return 0;
+    }
+    std::thread reader;
+    if (output) {
+        reader = std::thread(ReadFramesBack);
+    }
     int progress = isatty(2);
     int ok = 1;
+    int buffer = 0;
     for (int frame = 1; ok && frame <= options->frames; ++frame) {
         DrawFrame();
         if (frame % options->every == 0) {
             if (options->hash) {
                 PrintFrameHash(frame, g_sim);
             }
-            if (options->outDir || options->video) {
-                std::vector<unsigned char> pixels = ReadHeadlessPixels();
-                if (options->outDir) {
-                    char name[64];
-                    FrameFileName(name, sizeof name, frame, options->frames);
-                    std::string path = std::string(options->outDir) + "/" + name;
-                    ok = WriteFramePng(path.c_str(), pixels.data(), options->width, options->height);
-                }
-                if (ok && options->video) {
-                    ok = SendVideoFrame(pixels);
-                }
+            if (output) {
+                int next = (buffer + 1) % kReadBackRing;
+                ok = HandOnFrame(buffer, frame, next);
+                buffer = next;
             }
         }
         if (progress) {
@@ -188,8 +203,9 @@ static int Render(const FramesOptions* options) {
     if (progress) {
         fprintf(stderr, "\n");
     }
-    if (options->video && !FinishVideo(options->video)) {
-        ok = 0;
+    if (output) {
+        ok = StopReader(&reader) && ok;
+        ok = FinishFrameOutput(ok) && ok;
     }
     CloseHeadlessGl();
     return ok;

@@ -32,6 +32,7 @@ const char* FramesUsage() {
            "  --out DIR       write the kept frames as DIR/frame-NNNNNN.png (DIR is made if missing)\n"
            "  --hash          print \"FRAME HASH\" per kept frame: a hash of the whole simulation state\n"
            "  --video FILE    encode the kept frames at 60 frames per second with ffmpeg\n"
+           "  --threads N     PNG encoder threads, 1 to 64 (default: one per core but one, at most 8)\n"
            "  --help          show this text\n"
            "\n"
            "Exit status: 0 done, 1 could not write, set up or encode, 2 bad arguments.\n";
@@ -103,7 +104,7 @@ int ParseFramesOptions(int argc, char** argv, FramesOptions* options, char* erro
         int flag = !strcmp(name, "--hash") || !strcmp(name, "--help");
         int known = flag || !strcmp(name, "--seed") || !strcmp(name, "--frames") || !strcmp(name, "--every") ||
                     !strcmp(name, "--size") || !strcmp(name, "--zoom") || !strcmp(name, "--out") ||
-                    !strcmp(name, "--video");
+                    !strcmp(name, "--video") || !strcmp(name, "--threads");
         if (!known) {
             snprintf(error, errorSize, "unknown option '%s'", name);
             return 0;
@@ -141,6 +142,13 @@ int ParseFramesOptions(int argc, char** argv, FramesOptions* options, char* erro
                 return 0;
             }
             *(name[2] == 'f' ? &options->frames : &options->every) = (int)number;
+        } else if (!strcmp(name, "--threads")) {
+            if (!ParseWhole(value, 1, kMaxThreads, &number)) {
+                snprintf(error, errorSize, "--threads needs a whole number from 1 to %d, not '%s'", (int)kMaxThreads,
+                         value);
+                return 0;
+            }
+            options->threads = (int)number;
         } else if (!strcmp(name, "--size")) {
             if (!ParseSize(value, &options->width, &options->height)) {
                 snprintf(error, errorSize, "--size needs WxH, each from 1 to %ld, not '%s'", kMaxSide, value);

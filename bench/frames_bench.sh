@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# galaxy-frames' output beside its drawing: draw-only, PNG files and video at two sizes, each as a ratio to draw-only.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+usage() {
+    cat <<'EOF'
+usage: bench/frames_bench.sh [--build DIR] [--repeats N] [--seed N] [--threads N] [--keep]
+Runs galaxy-frames at 640x480 (801 frames) and 1920x1080 (200 frames) in three ways: drawing only,
+--out (PNG files) and --video, alternating them N times (default 5), and prints the median time of
+each, its frames per second and its ratio to drawing only (1.00: as fast as drawing).
+  --build DIR    the build folder holding tools/frames/galaxy-frames (default build)
+  --repeats N    runs of each kind at each size (default 5)
+  --seed N       the scenario (default 58258: four galaxies of about 1,500 stars)
+  --threads N    passed on to galaxy-frames (default: its own choice)
+  --keep         keep the output folder, whose name is printed
+Limit the CPUs with taskset, for example: taskset -c 0,1 bench/frames_bench.sh
+EOF
+}
+
+build=build
+repeats=5
+seed=58258
+threads=()
+keep=0
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --build) build=$2; shift 2 ;;
+        --repeats) repeats=$2; shift 2 ;;
+        --seed) seed=$2; shift 2 ;;
+        --threads) threads=(--threads "$2"); shift 2 ;;
+        --keep) keep=1; shift ;;
+        --help) usage; exit 0 ;;
+        *) usage >&2; exit 2 ;;
+    esac
+done
+tool=$build/tools/frames/galaxy-frames
+if [ ! -x "$tool" ]; then
+    echo "frames_bench: no $tool; build first (cmake --build $build)" >&2
+    exit 1
+fi
+command -v ffmpeg >/dev/null || { echo "frames_bench: the video runs need ffmpeg" >&2; exit 1; }
+
+out=$(mktemp -d "${TMPDIR:-/tmp}/frames-bench-XXXXXX")
+[ "$keep" = 1 ] || trap 'rm -rf "$out"' EXIT
+
+# Seconds that one run of the tool takes, its output removed first so that every run writes afresh.
+run_once() {
+    local mode=$1 size=$2 frames=$3
+    local args=(--seed "$seed" --frames "$frames" --size "$size" "${threads[@]}")
+    rm -rf "$out/frames" "$out/video.mp4"
+    case "$mode" in
+        png) args+=(--out "$out/frames") ;;
+        video) args+=(--video "$out/video.mp4") ;;
+    esac
+    local start end
+    start=$(date +%s%N)
+    "$tool" "${args[@]}" >/dev/null
+    end=$(date +%s%N)
+    echo "$(( (end - start) / 1000 ))"
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+echo "$tool, seed $seed, $repeats runs of each"
+echo "CPUs this may use: $(nproc); load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%-10s %6s  %-6s %9s %8s %6s\n' size frames output "median s" "fps" ratio
+for case in 640x480:801 1920x1080:200; do
+    size=${case%%:*}
+    frames=${case##*:}
+    declare -A times=([draw]="" [png]="" [video]="")
+    # One warm-up run, then the kinds alternate, so that the machine's ups and downs fall on all three.
+    run_once draw "$size" "$frames" >/dev/null
+    for ((i = 0; i < repeats; i++)); do
+        for mode in draw png video; do
+            times[$mode]+="$(run_once "$mode" "$size" "$frames") "
+        done
+    done
+    draw=$(echo "${times[draw]}" | tr ' ' '\n' | grep . | median)
+    for mode in draw png video; do
+        m=$(echo "${times[$mode]}" | tr ' ' '\n' | grep . | median)
+        awk -v size="$size" -v frames="$frames" -v mode="$mode" -v m="$m" -v d="$draw" 'BEGIN {
+            printf "%-10s %6d  %-6s %9.2f %8.1f %6.2f\n", size, frames, mode, m / 1e6, frames / (m / 1e6), d / m }'
+    done
+done
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+[ "$keep" = 0 ] || echo "output kept in $out"
