@@ -92,18 +92,25 @@ end_processes_in_root() {
   for signal in TERM KILL; do
     for pid in /proc/[0-9]*; do
       pid=${pid#/proc/}
-      [ "$(readlink "/proc/$pid/root" 2>/dev/null)" = "$root" ] && kill "-$signal" "$pid" 2>/dev/null
+      if [ "$(readlink "/proc/$pid/root" 2>/dev/null)" = "$root" ]; then
+        [ $signal = TERM ] && echo "fresh-machine-check: ending $pid ($(cat "/proc/$pid/comm" 2>/dev/null)), left in the root"
+        kill "-$signal" "$pid" 2>/dev/null
+      fi
     done
     [ $signal = TERM ] && sleep 1
   done
   return 0
 }
-cleaned=""
+child="" cleaned=""
 cleanup() {
   local status=$? m
   [ -n "$cleaned" ] && return
   cleaned=1
   trap '' INT TERM HUP
+  if [ -n "$child" ]; then
+    kill "$child" 2>/dev/null
+    wait "$child" 2>/dev/null
+  fi
   end_processes_in_root
   mounts_under | while IFS= read -r m; do
     umount "$m" 2>/dev/null || umount -l "$m" || true
@@ -121,11 +128,15 @@ cleanup() {
 trap cleanup EXIT
 trap 'echo "fresh-machine-check: interrupted" >&2; exit 130' INT TERM HUP
 
-# phase NAME COMMAND...: runs one phase and writes its time to the summary.
+# phase NAME COMMAND...: runs one phase and writes its time to the summary. The command runs in the
+# background so that a signal reaches the trap at once, not when the command ends.
 phase() {
   local name=$1 start=$EPOCHREALTIME status=0
   shift
-  "$@" || status=$?
+  "$@" &
+  child=$!
+  wait "$child" || status=$?
+  child=""
   awk -v n="$name" -v a="$start" -v b="$EPOCHREALTIME" -v s=$status \
     'BEGIN { printf "%-40s %7.1f s%s\n", n, b - a, s ? "  FAILED (" s ")" : "" }' | tee -a "$summary"
   return $status
@@ -148,9 +159,11 @@ if [ ${#mirrors[@]} -eq 0 ]; then
   fi
 fi
 echo "Debian $suite from: ${mirrors[*]:-the default Debian mirrors}"
-phase "make the root (mmdebstrap)" \
+make_root() {
   mmdebstrap --variant=minbase --include=ca-certificates,git "$suite" "$root" ${mirrors[@]+"${mirrors[@]}"} \
-  >"$logs/mmdebstrap.log" 2>&1 || { tail -n 20 "$logs/mmdebstrap.log" >&2; exit 1; }
+    >"$logs/mmdebstrap.log" 2>&1
+}
+phase "make the root (mmdebstrap)" make_root || { tail -n 20 "$logs/mmdebstrap.log" >&2; exit 1; }
 
 for m in proc sys dev dev/pts dev/shm; do
   mkdir -p "$root/$m"
@@ -162,6 +175,7 @@ cp -L /etc/resolv.conf "$root/etc/resolv.conf"
 # committed HEAD (uncommitted changes are not in it).
 clone_project() {
   local dest=$root$clone
+  exec >"$logs/clone.log" 2>&1
   mkdir -p "$(dirname "$dest")"
   if [ -n "$repo" ]; then
     git clone ${branch:+--branch "$branch"} "$repo" "$dest"
@@ -174,7 +188,7 @@ clone_project() {
     echo "HEAD of $here: $(git -C "$dest" log -1 --format='%h %s')"
   fi
 }
-phase "clone the project" clone_project >"$logs/clone.log" 2>&1 || { cat "$logs/clone.log" >&2; exit 1; }
+phase "clone the project" clone_project || { cat "$logs/clone.log" >&2; exit 1; }
 
 # in_root COMMAND: runs COMMAND by bash in the clone, in a clean environment such as a new login has.
 in_root() {
@@ -227,11 +241,11 @@ check_screenshots() {
   cp "$root$shots" "$logs/screenshots.png"
   local i lit
   for i in 0 1 2; do
-    # The share of pixels brighter than 10%: stars on black, not a black screen.
+    # The share of pixels brighter than 10%: stars on black, neither a black screen nor a grey box.
     lit=$(in_root "convert build/screenshots.png -crop 640x480+$((i * 640))+0 +repage -colorspace Gray \
       -threshold 10% -format '%[fx:mean]' info:")
     echo "shot $((i + 1)): lit share $lit" >>"$logs/screenshots.txt"
-    if ! awk -v v="$lit" 'BEGIN { exit !(v > 0.001) }'; then
+    if ! awk -v v="$lit" 'BEGIN { exit !(v > 0.001 \&\& v < 0.5) }'; then
       echo "fresh-machine-check: shot $((i + 1)) of $shots is black (lit share $lit)" >&2
       return 1
     fi
