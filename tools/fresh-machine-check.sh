@@ -245,7 +245,7 @@ check_screenshots() {
     lit=$(in_root "convert build/screenshots.png -crop 640x480+$((i * 640))+0 +repage -colorspace Gray \
       -threshold 10% -format '%[fx:mean]' info:")
     echo "shot $((i + 1)): lit share $lit" >>"$logs/screenshots.txt"
-    if ! awk -v v="$lit" 'BEGIN { exit !(v > 0.001 \&\& v < 0.5) }'; then
+    if ! awk -v v="$lit" 'BEGIN { exit !(v > 0.001 && v < 0.5) }'; then
       echo "fresh-machine-check: shot $((i + 1)) of $shots is black (lit share $lit)" >&2
       return 1
     fi
