@@ -106,6 +106,8 @@ cleanup() {
   local status=$? m
   [ -n "$cleaned" ] && return
   cleaned=1
+  # Every step of the clean-up is tried, whatever an earlier one gave.
+  set +e
   trap '' INT TERM HUP
   if [ -n "$child" ]; then
     kill "$child" 2>/dev/null
