@@ -93,7 +93,7 @@ end_processes_in_root() {
     for pid in /proc/[0-9]*; do
       pid=${pid#/proc/}
       if [ "$(readlink "/proc/$pid/root" 2>/dev/null)" = "$root" ]; then
-        [ $signal = TERM ] && echo "fresh-machine-check: ending $pid ($(cat "/proc/$pid/comm" 2>/dev/null)), left in the root"
+        [ $signal = TERM ] && echo "fresh-machine-check: ending $pid ($(cat "/proc/$pid/comm" 2>/dev/null)) in the root"
         kill "-$signal" "$pid" 2>/dev/null
       fi
     done
