@@ -5,7 +5,7 @@ set -euo pipefail
 
 usage() {
   cat <<'EOF'
-Usage: tools/fresh-machine-check.sh [options]   (as root, or through sudo; needs mmdebstrap and git)
+Usage: tools/fresh-machine-check.sh [options]   (as root, or through sudo; installs mmdebstrap if missing)
 
 Makes a minimal Debian root (mmdebstrap --variant=minbase), clones the project into it and runs there, as a
 new user would, each command of the list below in the clone's folder, with no display (DISPLAY unset) and
@@ -58,12 +58,7 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "fresh-machine-check: making a root and mounting into it needs root; run it with sudo" >&2
   exit 2
 fi
-for tool in mmdebstrap git; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "fresh-machine-check: needs $tool (sudo apt-get install $tool)" >&2
-    exit 2
-  fi
-done
+command -v mmdebstrap >/dev/null || "$here/tools/install-deps.sh" fresh
 
 mkdir -p "$logs"
 logs=$(cd "$logs" && pwd)

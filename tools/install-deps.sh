@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, when any is missing.
-# Usage: tools/install-deps.sh [build|virtual|test|all]   (build: the program; virtual: with a virtual display
-# for run.sh; test: every test; all: the tests and the Windows build too)
+# Usage: tools/install-deps.sh [build|virtual|test|all|fresh]   (build: the program; virtual: with a virtual
+# display for run.sh; test: every test; all: the tests and the Windows build too; fresh: what
+# tools/fresh-machine-check.sh needs)
 # Each group below is a list of packages; each use names the groups it takes, so a new package goes into
 # the group of the use that needs it, and a new use is a new group and a line in the case below.
 set -euo pipefail
@@ -20,14 +21,17 @@ test=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev valgri
   ffmpeg)
 # The Windows build and its tests under Wine.
 windows=(g++-mingw-w64-x86-64 wine64 wine)
+# A brand-new Debian root to run the README's commands in.
+fresh=(mmdebstrap)
 
 case $what in
   build) packages=("${build[@]}") ;;
   virtual) packages=("${build[@]}" "${virtual[@]}") ;;
   test) packages=("${build[@]}" "${virtual[@]}" "${test[@]}") ;;
   all) packages=("${build[@]}" "${virtual[@]}" "${test[@]}" "${windows[@]}") ;;
+  fresh) packages=("${fresh[@]}") ;;
   *)
-    echo "usage: tools/install-deps.sh [build|virtual|test|all]" >&2
+    echo "usage: tools/install-deps.sh [build|virtual|test|all|fresh]" >&2
     exit 2
     ;;
 esac
