@@ -83,18 +83,21 @@ mounts_under() {
 }
 # Processes whose root is ours (an Xvfb or a test left running by an interrupted command) hold the mounts.
 end_processes_in_root() {
-  local signal pid
+  local signal pid found=0
   for signal in TERM KILL; do
     for pid in /proc/[0-9]*; do
       pid=${pid#/proc/}
       if [ "$(readlink "/proc/$pid/root" 2>/dev/null)" = "$root" ]; then
-        [ $signal = TERM ] && echo "fresh-machine-check: ending $pid ($(cat "/proc/$pid/comm" 2>/dev/null)) in the root"
+        if [ $signal = TERM ]; then
+          echo "fresh-machine-check: ending $pid ($(cat "/proc/$pid/comm" 2>/dev/null)), still running in the root"
+          found=1
+        fi
         kill "-$signal" "$pid" 2>/dev/null
       fi
     done
-    [ $signal = TERM ] && sleep 1
+    [ $signal = TERM ] && [ $found = 1 ] && sleep 1
   done
-  return 0
+  return $found
 }
 child="" cleaned=""
 cleanup() {
@@ -249,9 +252,11 @@ check_screenshots() {
   done
 }
 
-# run_logged COMMAND LOG
+# run_logged COMMAND LOG: a process that the command leaves running in the root is a fault; it is ended
+# here, since it would also hold the log's pipe open.
 run_logged() {
-  in_root "$1" 2>&1 | stamp >"$2"
+  local status=0
+  { in_root "$1" 2>&1 || status=$?; end_processes_in_root || status=1; exit $status; } | stamp >"$2"
 }
 
 n=0
