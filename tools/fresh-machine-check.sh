@@ -35,6 +35,10 @@ repo="" branch="" suite=bookworm logs="$PWD/build-fresh-machine" keep_root=""
 mirrors=() commands=()
 while [ $# -gt 0 ]; do
   case $1 in
+    --help | -h) ;;
+    -*) [ $# -ge 2 ] || { echo "fresh-machine-check: $1 needs a value (see --help)" >&2; exit 2; } ;;
+  esac
+  case $1 in
     --repo) repo=$2; shift 2 ;;
     --branch) branch=$2; shift 2 ;;
     --suite) suite=$2; shift 2 ;;
@@ -62,7 +66,7 @@ command -v mmdebstrap >/dev/null || "$here/tools/install-deps.sh" fresh
 
 mkdir -p "$logs"
 logs=$(cd "$logs" && pwd)
-rm -f "$logs"/*.log "$logs"/summary.txt
+rm -f "$logs"/*.log "$logs"/*.skips "$logs"/summary.txt "$logs"/screenshots.*
 summary="$logs/summary.txt"
 if [ -n "$keep_root" ]; then
   mkdir -p "$keep_root"
