@@ -20,6 +20,7 @@ real screenshots in build/screenshots.png. The root is deleted at the end, whate
   --run COMMAND     a command to run in the clone, repeatable; the first one replaces the default list
                     (./test.sh, then ./run.sh)
   --logs DIR        the folder for the logs (default: build-fresh-machine in the current folder); emptied first
+  --user NAME       run the commands as NAME, a new user who may use sudo without a password (default: root)
   --keep-root DIR   make the root in DIR and keep it afterwards (its mounts are still removed); DIR must be
                     new or empty
   --help            this text
@@ -31,7 +32,7 @@ EOF
 }
 
 here=$(cd "$(dirname "$0")/.." && pwd)
-repo="" branch="" suite=bookworm logs="$PWD/build-fresh-machine" keep_root=""
+repo="" branch="" user="" suite=bookworm logs="$PWD/build-fresh-machine" keep_root=""
 mirrors=() commands=()
 while [ $# -gt 0 ]; do
   case $1 in
@@ -46,6 +47,7 @@ while [ $# -gt 0 ]; do
     --run) commands+=("$2"); shift 2 ;;
     --logs) logs=$2; shift 2 ;;
     --keep-root) keep_root=$2; shift 2 ;;
+    --user) user=$2; shift 2 ;;
     --help | -h) usage; exit 0 ;;
     *) echo "fresh-machine-check: unknown argument '$1' (see --help)" >&2; exit 2 ;;
   esac
@@ -78,7 +80,11 @@ if [ -n "$keep_root" ]; then
 else
   root=$(mktemp -d "${TMPDIR:-/tmp}/galaxies-fresh.XXXXXX")
 fi
-clone=/src/galaxies
+clone=/src/galaxies home=/root
+if [ -n "$user" ]; then
+  home=/home/$user
+  clone=$home/galaxies
+fi
 
 # mounts_under: every mount point at or below the root, deepest first (/proc/mounts writes a space as \040).
 mounts_under() {
@@ -164,10 +170,15 @@ if [ ${#mirrors[@]} -eq 0 ]; then
 fi
 echo "Debian $suite from: ${mirrors[*]:-the default Debian mirrors}"
 make_root() {
-  mmdebstrap --variant=minbase --include=ca-certificates,git "$suite" "$root" ${mirrors[@]+"${mirrors[@]}"} \
+  mmdebstrap --variant=minbase --include="ca-certificates,git${user:+,passwd,sudo}" "$suite" "$root" ${mirrors[@]+"${mirrors[@]}"} \
     >"$logs/mmdebstrap.log" 2>&1
 }
 phase "make the root (mmdebstrap)" make_root || { tail -n 20 "$logs/mmdebstrap.log" >&2; exit 1; }
+if [ -n "$user" ]; then
+  chroot "$root" useradd --create-home --shell /bin/bash "$user"
+  echo "$user ALL=(ALL) NOPASSWD:ALL" >"$root/etc/sudoers.d/$user"
+  chmod 440 "$root/etc/sudoers.d/$user"
+fi
 
 for m in proc sys dev dev/pts dev/shm; do
   mkdir -p "$root/$m"
@@ -191,13 +202,17 @@ clone_project() {
     git -C "$dest" checkout -q --detach "$head"
     echo "HEAD of $here: $(git -C "$dest" log -1 --format='%h %s')"
   fi
+  if [ -n "$user" ]; then
+    chroot "$root" chown -R "$user:$user" "$clone"
+  fi
 }
 phase "clone the project" clone_project || { cat "$logs/clone.log" >&2; exit 1; }
 
 # in_root COMMAND: runs COMMAND by bash in the clone, in a clean environment such as a new login has.
 in_root() {
-  chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    HOME=/root USER=root LOGNAME=root SHELL=/bin/bash LANG=C.UTF-8 TERM=dumb \
+  chroot "$root" /usr/sbin/runuser -u "${user:-root}" -- \
+    /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    HOME="$home" USER="${user:-root}" LOGNAME="${user:-root}" SHELL=/bin/bash LANG=C.UTF-8 TERM=dumb \
     /bin/bash -c "cd $clone && $1" </dev/null
 }
 
