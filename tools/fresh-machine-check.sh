@@ -192,6 +192,8 @@ for m in proc sys dev dev/pts dev/shm; do
   mount --bind "/$m" "$root/$m"
 done
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+# As on an installed machine, the host name resolves (sudo looks it up).
+echo "127.0.1.1 $(hostname)" >>"$root/etc/hosts"
 
 # clone_project: a clean clone, as a new user makes one: of the given repository, or of this checkout's
 # committed HEAD (uncommitted changes are not in it).
