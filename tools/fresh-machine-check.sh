@@ -192,8 +192,9 @@ for m in proc sys dev dev/pts dev/shm; do
   mount --bind "/$m" "$root/$m"
 done
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
-# As on an installed machine, the host name resolves (sudo looks it up).
-echo "127.0.1.1 $(hostname)" >>"$root/etc/hosts"
+# As on an installed machine, localhost and the host name resolve (sudo looks the name up).
+[ -s "$root/etc/hosts" ] || printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' >"$root/etc/hosts"
+printf '127.0.1.1\t%s\n' "$(hostname)" >>"$root/etc/hosts"
 
 # clone_project: a clean clone, as a new user makes one: of the given repository, or of this checkout's
 # committed HEAD (uncommitted changes are not in it).
