@@ -309,4 +309,5 @@ for command in "${commands[@]}"; do
   rm -f "$logs/.stamp-$n"
 done
 echo "fresh-machine-check: every command passed in a new Debian $suite root, nothing skipped"
+printf '%-40s %7d s (the root is deleted next)\n' "in all" "$SECONDS" >>"$summary"
 cat "$summary"
