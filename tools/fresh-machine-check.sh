@@ -303,6 +303,8 @@ for command in "${commands[@]}"; do
     exit 1
   fi
   check_output "$log" "$n"
+  # CTest's closing line, without the time stamp.
+  grep -E 'tests passed, [0-9]+ tests failed out of' "$log" | cut -d' ' -f2- | sed 's/^/    /' | tee -a "$summary"  || true
   case $command in
     ./run.sh) check_screenshots ;;
   esac
