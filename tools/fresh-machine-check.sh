@@ -304,7 +304,7 @@ for command in "${commands[@]}"; do
   fi
   check_output "$log" "$n"
   # CTest's closing line, without the time stamp.
-  grep -E 'tests passed, [0-9]+ tests failed out of' "$log" | cut -d' ' -f2- | sed 's/^/    /' | tee -a "$summary"  || true
+  grep -E 'tests passed, [0-9]+ tests failed out of' "$log" | cut -d' ' -f2- | sed 's/^/    /' | tee -a "$summary" || true
   case $command in
     ./run.sh) check_screenshots ;;
   esac
