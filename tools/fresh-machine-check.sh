@@ -68,7 +68,7 @@ command -v mmdebstrap >/dev/null || "$here/tools/install-deps.sh" fresh
 
 mkdir -p "$logs"
 logs=$(cd "$logs" && pwd)
-rm -f "$logs"/*.log "$logs"/*.skips "$logs"/summary.txt "$logs"/screenshots.*
+rm -f "$logs"/*.log "$logs"/*.skips "$logs"/.stamp-* "$logs"/summary.txt "$logs"/screenshots.*
 summary="$logs/summary.txt"
 if [ -n "$keep_root" ]; then
   mkdir -p "$keep_root"
