@@ -16,9 +16,10 @@ build=(cmake make g++ pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-m
 # which are only a recommends of Xvfb's and so are left out by --no-install-recommends.
 virtual=(xvfb xfonts-base xdotool x11-apps x11-utils imagemagick)
 # The tests and benchmarks: GoogleTest, Benchmark, clang's sanitizers and libFuzzer, valgrind; the X tests'
-# helper reads the cursor through XFixes, the soak runs count X resources; ffmpeg for galaxy-frames' video.
+# helper reads the cursor through XFixes, the soak runs count X resources; ffmpeg for galaxy-frames' video;
+# MPFR for the rounding tests.
 test=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev valgrind libxfixes-dev libxres-dev
-  ffmpeg)
+  ffmpeg libmpfr-dev)
 # The Windows build and its tests under Wine.
 windows=(g++-mingw-w64-x86-64 wine64 wine)
 # A brand-new Debian root to run the README's commands in.
