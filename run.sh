@@ -22,6 +22,8 @@ shots="$PWD/$build/screenshots.png"
 work=$(mktemp -d)
 xvfb_pid="" demo_pid=""
 cleanup() {
+  # Every step is tried: the demo may be gone already, and Xvfb must not outlive this script.
+  set +e
   [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null

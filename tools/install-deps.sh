@@ -1,32 +1,43 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, when any is missing.
-# Usage: tools/install-deps.sh [build|virtual|test|all]   (build: the program; virtual: with a virtual display
-# for run.sh; test, all: tests and the Windows build too)
+# Usage: tools/install-deps.sh [build|virtual|test|all|fresh]   (build: the program; virtual: with a virtual
+# display for run.sh; test: every test; all: the tests and the Windows build too; fresh: what
+# tools/fresh-machine-check.sh needs)
+# Each group below is a list of packages; each use names the groups it takes, so a new package goes into
+# the group of the use that needs it, and a new use is a new group and a line in the case below.
 set -euo pipefail
 
 what=${1:-all}
-packages=(cmake make g++ pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-dev
-  libegl-mesa0 libpng-dev)
-if [ "$what" != build ] && [ "$what" != virtual ]; then
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-apps x11-utils imagemagick
-    clang libclang-rt-14-dev valgrind libmpfr-dev)
-  # The soak runs count the program's X resources by type.
-  packages+=(libxres-dev)
-  # The end-to-end tests run the demo under real window managers as well.
-  packages+=(fluxbox openbox)
-fi
-# What run.sh needs to show the demo on a virtual display when there is no real one.
-if [ "$what" = virtual ]; then
-  packages+=(xvfb xdotool x11-apps x11-utils imagemagick)
-fi
-# The stand-in uses Xlib directly; the X tests' helper reads the cursor through XFixes.
-packages+=(libx11-dev)
-if [ "$what" != build ] && [ "$what" != virtual ]; then
-  packages+=(libxfixes-dev)
-fi
-if [ "$what" = all ]; then
-  packages+=(g++-mingw-w64-x86-64 wine64 wine)
-fi
+
+# The program: compiler, SDL2, Mesa's GL and EGL, libpng; the stand-in uses Xlib directly.
+build=(cmake make g++ pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-dev
+  libegl-mesa0 libpng-dev libx11-dev)
+# A virtual display, its screenshots and keys. SDL's message boxes draw with the X server's core fonts,
+# which are only a recommends of Xvfb's and so are left out by --no-install-recommends.
+virtual=(xvfb xfonts-base xdotool x11-apps x11-utils imagemagick)
+# The tests and benchmarks: GoogleTest, Benchmark, clang's sanitizers and libFuzzer, valgrind; the X tests'
+# helper reads the cursor through XFixes, the soak runs count X resources; ffmpeg for galaxy-frames' video;
+# MPFR for the rounding tests.
+test=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev valgrind libxfixes-dev libxres-dev
+  ffmpeg libmpfr-dev)
+# The end-to-end tests run the demo under real window managers as well.
+test+=(fluxbox openbox)
+# The Windows build and its tests under Wine.
+windows=(g++-mingw-w64-x86-64 wine64 wine)
+# A brand-new Debian root to run the README's commands in.
+fresh=(mmdebstrap)
+
+case $what in
+  build) packages=("${build[@]}") ;;
+  virtual) packages=("${build[@]}" "${virtual[@]}") ;;
+  test) packages=("${build[@]}" "${virtual[@]}" "${test[@]}") ;;
+  all) packages=("${build[@]}" "${virtual[@]}" "${test[@]}" "${windows[@]}") ;;
+  fresh) packages=("${fresh[@]}") ;;
+  *)
+    echo "usage: tools/install-deps.sh [build|virtual|test|all|fresh]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
