@@ -47,21 +47,29 @@ waitfor() {
 }
 box_shown() { xwininfo -root -tree | grep -q -F '"Start FullScreen?"'; }
 window_shown() { xdotool search --name '^Quorlith$'; }
+box_or_window() { box_shown || window_shown; }
 demo_gone() { ! kill -0 "$demo_pid"; }
 
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+# -noreset: the server keeps its state when a short-lived client such as xwininfo is the last to leave.
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
 xvfb_pid=$!
 waitfor 10 "a virtual display" test -s "$work/display"
 export DISPLAY=":$(head -n1 "$work/display")"
 
 "$galaxies" >"$work/demo.log" 2>&1 &
 demo_pid=$!
-waitfor 10 "its fullscreen question" box_shown
-read -r bx by bw bh <<<"$(xwininfo -id "$(xwininfo -root -tree | grep -F '"Start FullScreen?"' | awk '{print $1}')" |
-  awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /^ *Width:/{w=$NF} /^ *Height:/{h=$NF}
-    END{print x, y, w, h}')"
-# With no window manager, keys go to the window under the pointer; Escape answers No.
-xdotool mousemove $((bx + bw / 2)) $((by + bh / 2)) key Escape
+# A box that cannot be drawn answers itself (Yes, on standard error), and the demo then runs fullscreen.
+waitfor 10 "its fullscreen question" box_or_window
+if box_shown; then
+  read -r bx by bw bh <<<"$(xwininfo -id "$(xwininfo -root -tree | grep -F '"Start FullScreen?"' | awk '{print $1}')" |
+    awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /^ *Width:/{w=$NF} /^ *Height:/{h=$NF}
+      END{print x, y, w, h}')"
+  # With no window manager, keys go to the window under the pointer; Escape answers No.
+  xdotool mousemove $((bx + bw / 2)) $((by + bh / 2)) key Escape
+else
+  echo "The demo could not draw its question box; it answered Yes by itself:" >&2
+  cat "$work/demo.log" >&2
+fi
 waitfor 10 "its window" window_shown
 for i in 1 2 3; do
   sleep 2
