@@ -15,7 +15,7 @@ real screenshots in build/screenshots.png. The root is deleted at the end, whate
   --repo URL|PATH   clone this repository (default: the committed HEAD of the checkout this script is in)
   --branch NAME     the branch of --repo to clone (default: its default branch)
   --suite NAME      the Debian release of the root (default: bookworm)
-  --mirror SPEC     a mirror for mmdebstrap, repeatable: a URL, a "deb ..." line or a sources file
+  --mirror WHERE    a mirror for mmdebstrap, repeatable: a URL, a "deb ..." line or a sources file
                     (default: this machine's Debian apt sources when it runs the same release, else Debian's)
   --run COMMAND     a command to run in the clone, repeatable; the first one replaces the default list
                     (./test.sh, then ./run.sh)
