@@ -1,0 +1,207 @@
+// The web stand-in's classes, its one window (the page's canvas), activation and focus, module and stock
+// resources.
+#include <emscripten.h>
+
+#include <vector>
+
+#include "platform/web/web_platform.h"
+
+WebWindow* g_webWindow = nullptr;
+
+struct WebClass {
+    std::string name;
+    HINSTANCE instance;
+    WNDPROC proc;
+};
+
+static std::vector<WebClass> g_webClasses;
+static WebWindow* g_webFocus = nullptr;
+static char g_webModule;
+static char g_webStockIcon;
+static char g_webStockCursor;
+
+// Every window is a new canvas in place of the old one, so that its WebGL context starts afresh: a canvas
+// keeps the context it first gave out.
+EM_JS(void, WebMakeCanvas, (int width, int height, const char* title), {
+    var old = document.getElementById("canvas");
+    var canvas = document.createElement("canvas");
+    canvas.id = "canvas";
+    canvas.width = width;
+    canvas.height = height;
+    canvas.hidden = true;
+    canvas.tabIndex = 0;
+    if (old)
+        old.replaceWith(canvas);
+    else
+        (document.getElementById("screen") || document.body).appendChild(canvas);
+    Module.canvas = canvas;
+    document.title = UTF8ToString(title);
+});
+
+EM_JS(void, WebShowCanvas, (int shown), {
+    if (!Module.canvas) return;
+    Module.canvas.hidden = !shown;
+    if (shown) Module.canvas.focus();
+});
+
+WebWindow* WebFindWindow(HWND window) {
+    return (window && (WebWindow*)window == g_webWindow) ? g_webWindow : nullptr;
+}
+
+WebWindow* WebFindWindowOfDc(HDC deviceContext) {
+    return (g_webWindow && (HDC)&g_webWindow->dc == deviceContext) ? g_webWindow : nullptr;
+}
+
+LRESULT WebSend(WebWindow* window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return window->proc((HWND)window, message, wParam, lParam);
+}
+
+static WebClass* WebFindClass(LPCSTR name, HINSTANCE instance) {
+    if (!name) return nullptr;
+    for (WebClass& c : g_webClasses)
+        if (c.name == name && c.instance == instance) return &c;
+    return nullptr;
+}
+
+HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
+    return moduleName ? nullptr : (HMODULE)&g_webModule;
+}
+
+// The page has no window icon, and the browser draws the pointer; the stock ones exist only as names.
+HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR iconName) {
+    return (!instance && iconName == IDI_WINLOGO) ? (HICON)&g_webStockIcon : nullptr;
+}
+
+HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR cursorName) {
+    return (!instance && cursorName == IDC_ARROW) ? (HCURSOR)&g_webStockCursor : nullptr;
+}
+
+ATOM WINAPI RegisterClassA(const WNDCLASSA* windowClass) {
+    if (!windowClass || !windowClass->lpszClassName || !windowClass->lpfnWndProc) return 0;
+    if (WebFindClass(windowClass->lpszClassName, windowClass->hInstance)) return 0;
+    g_webClasses.push_back({windowClass->lpszClassName, windowClass->hInstance, windowClass->lpfnWndProc});
+    return (ATOM)g_webClasses.size();
+}
+
+BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance) {
+    WebClass* c = WebFindClass(className, instance);
+    if (!c) return FALSE;
+    // As on Windows, a class with a window left cannot go.
+    if (g_webWindow && g_webWindow->className == c->name && g_webWindow->instance == instance) return FALSE;
+    g_webClasses.erase(g_webClasses.begin() + (c - g_webClasses.data()));
+    return TRUE;
+}
+
+// The page draws no frame around the canvas: outer rectangle = client rectangle for every style.
+BOOL WINAPI AdjustWindowRectEx(RECT* rect, DWORD, BOOL, DWORD) {
+    return rect ? TRUE : FALSE;
+}
+
+HWND WINAPI CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, int, int, int width,
+                            int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID) {
+    WebClass* c = WebFindClass(className, instance);
+    if (!c || parent || menu || width <= 0 || height <= 0 || g_webWindow) return nullptr;
+    WebWindow* w = new WebWindow();
+    w->dc.window = w;
+    w->proc = c->proc;
+    w->className = c->name;
+    w->instance = instance;
+    w->style = style & ~WS_VISIBLE;
+    w->width = width;
+    w->height = height;
+    g_webWindow = w;
+    WebMakeCanvas(width, height, windowName ? windowName : "");
+    WebListen();
+    if (WebSend(w, WM_CREATE, 0, 0) == -1) {
+        DestroyWindow((HWND)w);
+        return nullptr;
+    }
+    if (!WebFindWindow((HWND)w)) return nullptr;
+    WebSend(w, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
+    if (style & WS_VISIBLE) ShowWindow((HWND)w, SW_SHOW);
+    return WebFindWindow((HWND)w) ? (HWND)w : nullptr;
+}
+
+static void WebActivate(WebWindow* w) {
+    if (g_webFocus == w) return;
+    g_webFocus = w;
+    WebSend(w, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, w->minimized ? 1 : 0), 0);
+    if (g_webFocus == w) WebSend(w, WM_SETFOCUS, 0, 0);
+}
+
+static void WebDeactivate(WebWindow* w) {
+    if (g_webFocus != w) return;
+    g_webFocus = nullptr;
+    WebSend(w, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, w->minimized ? 1 : 0), 0);
+    WebSend(w, WM_KILLFOCUS, 0, 0);
+}
+
+BOOL WINAPI DestroyWindow(HWND window) {
+    WebWindow* w = WebFindWindow(window);
+    if (!w) return FALSE;
+    if (w->visible) {
+        w->visible = false;
+        WebShowCanvas(0);
+        WebSend(w, WM_SHOWWINDOW, FALSE, 0);
+    }
+    WebDeactivate(w);
+    WebSend(w, WM_DESTROY, 0, 0);
+    g_webWindow = nullptr;
+    WebDropMessagesOf(window);
+    delete w;
+    return TRUE;
+}
+
+HDC WINAPI GetDC(HWND window) {
+    WebWindow* w = WebFindWindow(window);
+    return w ? (HDC)&w->dc : nullptr;
+}
+
+int WINAPI ReleaseDC(HWND window, HDC deviceContext) {
+    WebWindow* w = WebFindWindow(window);
+    return (w && (HDC)&w->dc == deviceContext) ? 1 : 0;
+}
+
+BOOL WINAPI ShowWindow(HWND window, int command) {
+    WebWindow* w = WebFindWindow(window);
+    if (!w) return FALSE;
+    BOOL wasVisible = w->visible ? TRUE : FALSE;
+    if (command == SW_HIDE) {
+        if (!w->visible) return wasVisible;
+        w->visible = false;
+        WebShowCanvas(0);
+        WebSend(w, WM_SHOWWINDOW, FALSE, 0);
+        WebDeactivate(w);
+        return wasVisible;
+    }
+    if (!w->visible) {
+        w->visible = true;
+        WebShowCanvas(1);
+        WebSend(w, WM_SHOWWINDOW, TRUE, 0);
+        if (!WebFindWindow(window)) return wasVisible;
+    }
+    WebActivate(w);
+    return wasVisible;
+}
+
+// The page is the foreground: the one window is active once shown.
+BOOL WINAPI SetForegroundWindow(HWND window) {
+    WebWindow* w = WebFindWindow(window);
+    if (!w || !w->visible) return FALSE;
+    WebActivate(w);
+    return TRUE;
+}
+
+HWND WINAPI SetFocus(HWND window) {
+    HWND previous = (HWND)g_webFocus;
+    WebWindow* w = WebFindWindow(window);
+    if (w && w->visible) {
+        WebShowCanvas(1);
+        WebActivate(w);
+    }
+    return previous;
+}
+
+HWND WINAPI GetFocus(void) {
+    return (HWND)g_webFocus;
+}
