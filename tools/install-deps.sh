@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, when any is missing.
-# Usage: tools/install-deps.sh [build|virtual|test|all]   (build: the program; virtual: with a virtual display
-# for run.sh; test, all: tests and the Windows build too)
+# Usage: tools/install-deps.sh [build|virtual|test|all|web]   (build: the program; virtual: with a virtual display
+# for run.sh; test, all: tests and the Windows build too; web: the web page, its browser and its tests)
 set -euo pipefail
 
 what=${1:-all}
@@ -24,6 +24,12 @@ if [ "$what" != build ] && [ "$what" != virtual ]; then
 fi
 if [ "$what" = all ]; then
   packages+=(g++-mingw-w64-x86-64 wine64 wine)
+fi
+
+# The web page: Emscripten, the browser its tests drive, and npm for Playwright (which some nodejs builds carry).
+if [ "$what" = web ]; then
+  packages=(emscripten chromium nodejs)
+  command -v npm >/dev/null || packages+=(npm)
 fi
 
 missing=()

@@ -33,7 +33,7 @@ EM_JS(void, WebMakeCanvas, (int width, int height, const char* title), {
     if (old)
         old.replaceWith(canvas);
     else
-        (document.getElementById("screen") || document.body).appendChild(canvas);
+        (document.getElementById("screen") || document.body).prepend(canvas);
     Module.canvas = canvas;
     document.title = UTF8ToString(title);
 });
