@@ -3,13 +3,15 @@
 
 #include "platform/web/web_platform.h"
 
-// The browser grants fullscreen only soon after a key press or a click, and says no at once otherwise;
-// the page cannot change the screen's resolution or depth, so the canvas is scaled to the screen instead.
+// The browser grants fullscreen only soon after a key press or a click, and says no at once otherwise.
+// The page cannot change the screen's resolution or depth, so its stylesheet scales the canvas to the
+// screen instead. The mode is asked for before the window exists, so the canvas's place on the page goes
+// fullscreen, not the canvas itself.
 EM_JS(int, WebEnterFullscreen, (), {
-    var canvas = Module.canvas || document.getElementById("canvas");
-    if (!document.fullscreenEnabled || !canvas || !canvas.requestFullscreen) return 0;
+    var screen = document.getElementById("screen") || document.documentElement;
+    if (!document.fullscreenEnabled || !screen.requestFullscreen) return 0;
     if (navigator.userActivation && !navigator.userActivation.isActive) return 0;
-    canvas.requestFullscreen().catch(function() {});
+    screen.requestFullscreen().catch(function() {});
     return 1;
 });
 

@@ -33,13 +33,30 @@ after(async () => {
   if (server) server.close();
 });
 
+// The page seeds its scenario from the clock; a fixed clock makes every run show the same scenario.
+const kSeed = 58258;
+
+function open(options, target = browser) {
+  return openDemo(target, server.url, {seconds: kSeed, ...options});
+}
+
+// The page served with fullscreen forbidden, as a page that embeds it may have it: the browser refuses
+// every request. (Without a key press it refuses too, but whether the page has had one is up to the
+// browser: the tool driving it sometimes lends one at the start.)
+const kNoFullscreen = {
+  "**/galaxies.html": async (route) => {
+    const response = await route.fetch();
+    await route.fulfill({response, headers: {...response.headers(), "permissions-policy": "fullscreen=()"}});
+  },
+};
+
 function messages(dialogs) {
   return dialogs.map((d) => d.message);
 }
 
 describe("the start question", () => {
   test("No opens a 640 x 480 window titled Quorlith, animating", async () => {
-    const {page, dialogs, errors} = await openDemo(browser, server.url, {answers: [false]});
+    const {page, dialogs, errors} = await open({answers: [false]});
     await waitForFrames(page, 5);
     assert.deepEqual(messages(dialogs), [kStart]);
     assert.equal(await page.title(), "Quorlith");
@@ -49,9 +66,8 @@ describe("the start question", () => {
     await page.close();
   });
 
-  test("Yes asks for fullscreen; the browser refuses without a key press, and the fallback's Yes gives the window",
-       async () => {
-    const {page, dialogs} = await openDemo(browser, server.url, {answers: [true, true]});
+  test("Yes asks for fullscreen; the browser refuses, and the fallback's Yes gives the window", async () => {
+    const {page, dialogs} = await open({answers: [true, true], routes: kNoFullscreen});
     await waitForFrames(page, 5);
     assert.deepEqual(messages(dialogs), [kStart, kFallback]);
     assert.equal(await page.locator("#canvas").isVisible(), true);
@@ -59,7 +75,7 @@ describe("the start question", () => {
   });
 
   test("Yes, then No to the fallback: the program closes with its box, and the page says so", async () => {
-    const {page, dialogs} = await openDemo(browser, server.url, {answers: [true, false, true]});
+    const {page, dialogs} = await open({answers: [true, false, true], routes: kNoFullscreen});
     assert.match(await waitForEnd(page), /exit code 0\b/);
     assert.deepEqual(messages(dialogs), [kStart, kFallback, "ERROR\n\nProgram Will Now Close."]);
     assert.equal(await page.evaluate(() => window.demo.frames), 0);
@@ -69,7 +85,7 @@ describe("the start question", () => {
 
 describe("the running demo", () => {
   test("moving stars in several colours", async () => {
-    const {page} = await openDemo(browser, server.url, {answers: [false]});
+    const {page} = await open({answers: [false]});
     await waitForFrames(page, 30);
     const first = await page.evaluate(() => window.demo.next());
     await page.screenshot({path: path.join(kOut, "stars-1.png")});
@@ -83,7 +99,7 @@ describe("the running demo", () => {
   });
 
   test("Page Up held moves the scene away: the star field shrinks", async () => {
-    const {page} = await openDemo(browser, server.url, {answers: [false]});
+    const {page} = await open({answers: [false]});
     await waitForFrames(page, 20);
     const before = await page.evaluate(() => window.demo.next());
     await page.keyboard.down("PageUp");
@@ -96,8 +112,49 @@ describe("the running demo", () => {
     await page.close();
   });
 
+  test("F1 switches to fullscreen after the key press, and back, each time in a new window", async () => {
+    const {page, dialogs} = await open({answers: [false]});
+    await waitForFrames(page, 10);
+    for (const fullscreen of [true, false]) {
+      const frames = await page.evaluate(() => window.demo.frames);
+      await page.keyboard.down("F1");
+      await page.waitForFunction((want) => !!document.fullscreenElement === want, fullscreen);
+      await page.keyboard.up("F1");
+      await waitForFrames(page, frames + 10);
+      assert.equal(await page.title(), "OrvendelWIN");
+      assert.equal(await page.locator("#canvas").isVisible(), true);
+    }
+    // The key's default, the browser's help, never came.
+    assert.equal(page.context().pages().length, 1);
+    assert.deepEqual(messages(dialogs), [kStart]);
+    await page.close();
+  });
+
+  test("a hidden page is a minimised window: the simulation stands still until the page shows again", async () => {
+    const {page} = await open({answers: [false]});
+    await waitForFrames(page, 10);
+    // Headless pages are never hidden, so the page is told it is, as the browser would tell it.
+    const setHidden = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, "hidden", {configurable: true, get: () => h});
+      Object.defineProperty(document, "visibilityState", {configurable: true, get: () => (h ? "hidden" : "visible")});
+      document.dispatchEvent(new Event("visibilitychange"));
+      return window.demo.frames;
+    }, hidden);
+    const stateAfter = async (frame) => {
+      await waitForFrames(page, frame);
+      return page.evaluate(() => Module.stateHash());
+    };
+    const hiddenAt = await setHidden(true);
+    const still = await stateAfter(hiddenAt + 2);
+    // The loop goes on swapping while minimised, and nothing moves.
+    assert.equal(await stateAfter(hiddenAt + 12), still);
+    const shownAt = await setHidden(false);
+    assert.notEqual(await stateAfter(shownAt + 2), still);
+    await page.close();
+  });
+
   test("Escape ends the loop: the window goes and the page says so, with Escape's code", async () => {
-    const {page, dialogs} = await openDemo(browser, server.url, {answers: [false]});
+    const {page, dialogs} = await open({answers: [false]});
     await waitForFrames(page, 10);
     // Held until the loop has seen it: a press and release between two frames would both be handled
     // before the loop looks at the key.
@@ -119,8 +176,7 @@ describe("a bad star bitmap", () => {
   ];
   for (const c of cases) {
     test(`${c.name}: its boxes, then the end`, async () => {
-      const {page, dialogs} = await openDemo(browser, server.url,
-                                             {answers: [false, true, true], routes: {"**/Data/Star.bmp": c.reply}});
+      const {page, dialogs} = await open({answers: [false, true, true], routes: {"**/Data/Star.bmp": c.reply}});
       assert.match(await waitForEnd(page), /exit code 0\b/);
       assert.deepEqual(messages(dialogs), [kStart, ...c.boxes]);
       assert.equal(await page.evaluate(() => window.demo.frames), 0);
@@ -132,7 +188,7 @@ describe("a bad star bitmap", () => {
 test("a browser without WebGL: a plain message on the page, not a blank canvas", async () => {
   const plain = await launch(["--disable-webgl", "--disable-3d-apis"]);
   try {
-    const {page, dialogs} = await openDemo(plain, server.url, {answers: [false, true]});
+    const {page, dialogs} = await open({answers: [false, true]}, plain);
     await waitForEnd(page);
     assert.deepEqual(messages(dialogs), [kStart, "ERROR\n\nCan't Create A GL Rendering Context."]);
     assert.equal(await page.locator("#problem").isVisible(), true);
@@ -146,7 +202,7 @@ test("a browser without WebGL: a plain message on the page, not a blank canvas",
 describe("the same scenario as galaxy-frames", () => {
   // Seed 58258 makes four galaxies, seed 1 two. Frame 801 ends the first scenario and 802 is the next one's
   // first frame.
-  const kSeeds = [58258, 1];
+  const kSeeds = [kSeed, 1];
   const kHashFrames = [1, 400, 801, 802];
   const kPictureFrame = 200;
 
@@ -164,7 +220,7 @@ describe("the same scenario as galaxy-frames", () => {
         if (kHashFrames.includes(Number(frame))) want[frame] = hash;
       }
       const picture = fs.readFileSync(path.join(pictures, `frame-000${kPictureFrame}.png`));
-      const {page} = await openDemo(browser, server.url, {
+      const {page} = await open({
         answers: [false], seconds: seed, hashesAt: kHashFrames, pixelsAt: [kPictureFrame],
         routes: {"**/reference.png": (route) => route.fulfill({body: picture, contentType: "image/png"})},
       });
