@@ -27,8 +27,10 @@ function launch(extraArgs = []) {
 
 // Runs in the page before the program's script: the hooks the web platform calls.
 function installHooks({hashesAt, pixelsAt}) {
-  const demo = {frames: 0, hashes: {}, pixels: {}, waiting: []};
+  const demo = {frames: 0, hashes: {}, pixels: {}, waiting: [], prevented: {}};
   window.demo = demo;
+  // Whether each key's browser default was prevented, seen last, after the page's own handlers.
+  window.addEventListener("keydown", (event) => { demo.prevented[event.key] = event.defaultPrevented; });
   const canvasPixels = () => {
     const copy = document.createElement("canvas");
     copy.width = Module.canvas.width;
