@@ -9,6 +9,7 @@ cd "$root"
 tools/install-deps.sh web
 GALAXIES_WERROR=${GALAXIES_WERROR:-ON} tools/build-web.sh build-web
 # The Linux renderer gives the pictures and hashes the page must match.
+tools/install-deps.sh build
 [ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target galaxy-frames
 

@@ -208,34 +208,45 @@ describe("the same scenario as galaxy-frames", () => {
   const kPictureFrame = 200;
 
   for (const seed of kSeeds) {
-    test(`seed ${seed}: the page's state hashes and frame ${kPictureFrame}`, async () => {
-      assert.ok(kFrames && fs.existsSync(kFrames), "GALAXY_FRAMES names galaxy-frames");
-      const pictures = fs.mkdtempSync(path.join(kOut, `frames-${seed}-`));
-      const hashes = execFileSync(kFrames, ["--seed", String(seed), "--hash", "--frames", "802"],
-                                  {cwd: kRoot, encoding: "utf8"});
-      execFileSync(kFrames, ["--seed", String(seed), "--frames", String(kPictureFrame), "--every",
-                             String(kPictureFrame), "--out", pictures], {cwd: kRoot});
+    describe(`seed ${seed}`, () => {
       const want = {};
-      for (const line of hashes.trim().split("\n")) {
-        const [frame, hash] = line.split(" ");
-        if (kHashFrames.includes(Number(frame))) want[frame] = hash;
-      }
-      const picture = fs.readFileSync(path.join(pictures, `frame-000${kPictureFrame}.png`));
-      const {page} = await open({
-        answers: [false], seconds: seed, hashesAt: kHashFrames, pixelsAt: [kPictureFrame],
-        routes: {"**/reference.png": (route) => route.fulfill({body: picture, contentType: "image/png"})},
+      let match, got;
+      // One run of the page to frame 802 for both tests, beside one run of galaxy-frames.
+      before(async () => {
+        assert.ok(kFrames && fs.existsSync(kFrames), "GALAXY_FRAMES names galaxy-frames");
+        const pictures = fs.mkdtempSync(path.join(kOut, `frames-${seed}-`));
+        const hashes = execFileSync(kFrames, ["--seed", String(seed), "--hash", "--frames", "802"],
+                                    {cwd: kRoot, encoding: "utf8"});
+        execFileSync(kFrames, ["--seed", String(seed), "--frames", String(kPictureFrame), "--every",
+                               String(kPictureFrame), "--out", pictures], {cwd: kRoot});
+        for (const line of hashes.trim().split("\n")) {
+          const [frame, hash] = line.split(" ");
+          if (kHashFrames.includes(Number(frame))) want[frame] = hash;
+        }
+        const picture = fs.readFileSync(path.join(pictures, `frame-000${kPictureFrame}.png`));
+        const {page} = await open({
+          answers: [false], seconds: seed, hashesAt: kHashFrames, pixelsAt: [kPictureFrame],
+          routes: {"**/reference.png": (route) => route.fulfill({body: picture, contentType: "image/png"})},
+        });
+        await waitForFrames(page, kPictureFrame);
+        match = await page.evaluate((frame) => window.demo.compare(frame, "reference.png", 32), kPictureFrame);
+        console.log(`seed ${seed}, frame ${kPictureFrame} beside galaxy-frames: ${JSON.stringify(match)}`);
+        await waitForFrames(page, 802);
+        got = await page.evaluate(() => window.demo.hashes);
+        await page.close();
       });
-      await waitForFrames(page, kPictureFrame);
-      const match = await page.evaluate((frame) => window.demo.compare(frame, "reference.png", 32), kPictureFrame);
-      console.log(`seed ${seed}, frame ${kPictureFrame} beside galaxy-frames: ${JSON.stringify(match)}`);
-      assert.ok(match, "frame kept, same size as galaxy-frames' picture");
-      assert.ok(match.farShare < 0.002, `share of pixels far off: ${match.farShare}`);
-      assert.ok(match.meanDifference < 0.5, `mean channel difference: ${match.meanDifference}`);
-      assert.ok(Math.abs(match.litGot - match.litWant) < 0.02 * match.litWant, `lit ${match.litGot} / ${match.litWant}`);
-      await waitForFrames(page, 802);
-      const got = await page.evaluate(() => window.demo.hashes);
-      assert.deepEqual(got, want);
-      await page.close();
+
+      test(`frame ${kPictureFrame} looks as galaxy-frames draws it`, () => {
+        assert.ok(match, "frame kept, same size as galaxy-frames' picture");
+        assert.ok(match.farShare < 0.002, `share of pixels far off: ${match.farShare}`);
+        assert.ok(match.meanDifference < 0.5, `mean channel difference: ${match.meanDifference}`);
+        assert.ok(Math.abs(match.litGot - match.litWant) < 0.02 * match.litWant,
+                  `lit ${match.litGot} / ${match.litWant}`);
+      });
+
+      test(`state hashes at frames ${kHashFrames.join(", ")} equal galaxy-frames'`, () => {
+        assert.deepEqual(got, want, "the same bits need generation's correctly rounded sin, cos and exp");
+      });
     });
   }
 });
