@@ -144,6 +144,7 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM) 
             return 0;
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) == SC_CLOSE) WebSend(w, WM_CLOSE, 0, 0);
+            if ((wParam & 0xFFF0) == SC_SCREENSAVE) g_webScreenSaverAllowed = true;
             return 0;
     }
     return 0;

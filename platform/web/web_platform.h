@@ -28,6 +28,8 @@ struct WebWindow {
 };
 
 extern WebWindow* g_webWindow;
+// Set when a screen-saver request reaches the default handling, that is, when the window lets it start.
+extern bool g_webScreenSaverAllowed;
 
 WebWindow* WebFindWindow(HWND window);
 WebWindow* WebFindWindowOfDc(HDC deviceContext);

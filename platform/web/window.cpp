@@ -38,6 +38,16 @@ EM_JS(void, WebMakeCanvas, (int width, int height, const char* title), {
     document.title = UTF8ToString(title);
 });
 
+// The page's stand-in for keeping the screen saver off: a screen wake lock while it is held.
+EM_JS(void, WebHoldScreen, (int hold), {
+    if (Module.wakeLock) Module.wakeLock.release().catch(function() {});
+    Module.wakeLock = null;
+    if (!hold || !navigator.wakeLock) return;
+    navigator.wakeLock.request("screen").then(function(lock) { Module.wakeLock = lock; }, function() {});
+});
+
+bool g_webScreenSaverAllowed = true;
+
 EM_JS(void, WebShowCanvas, (int shown), {
     if (!Module.canvas) return;
     Module.canvas.hidden = !shown;
@@ -148,6 +158,7 @@ BOOL WINAPI DestroyWindow(HWND window) {
     WebSend(w, WM_DESTROY, 0, 0);
     g_webWindow = nullptr;
     WebDropMessagesOf(window);
+    WebHoldScreen(0);
     delete w;
     return TRUE;
 }
@@ -179,6 +190,12 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
         WebShowCanvas(1);
         WebSend(w, WM_SHOWWINDOW, TRUE, 0);
         if (!WebFindWindow(window)) return wasVisible;
+        // The browser sends no screen-saver requests, so the procedure is asked once here; the screen
+        // stays on while the window refuses it.
+        g_webScreenSaverAllowed = false;
+        WebSend(w, WM_SYSCOMMAND, SC_SCREENSAVE, 0);
+        if (!WebFindWindow(window)) return wasVisible;
+        WebHoldScreen(g_webScreenSaverAllowed ? 0 : 1);
     }
     WebActivate(w);
     return wasVisible;

@@ -29,6 +29,15 @@ function launch(extraArgs = []) {
 function installHooks({hashesAt, pixelsAt}) {
   const demo = {frames: 0, hashes: {}, pixels: {}, waiting: [], prevented: {}};
   window.demo = demo;
+  // Screen wake locks asked for: the window keeps the screen saver off.
+  demo.wakeLocks = 0;
+  if (navigator.wakeLock) {
+    const request = navigator.wakeLock.request.bind(navigator.wakeLock);
+    navigator.wakeLock.request = (type) => {
+      demo.wakeLocks++;
+      return request(type);
+    };
+  }
   // Whether each key's browser default was prevented, seen last, after the page's own handlers.
   window.addEventListener("keydown", (event) => { demo.prevented[event.key] = event.defaultPrevented; });
   const canvasPixels = () => {

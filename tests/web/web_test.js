@@ -62,6 +62,8 @@ describe("the start question", () => {
     assert.equal(await page.title(), "Quorlith");
     const box = await page.locator("#canvas").boundingBox();
     assert.deepEqual([box.width, box.height], [640, 480]);
+    // The window refuses the screen saver; the page holds the screen on instead.
+    assert.equal(await page.evaluate(() => window.demo.wakeLocks), 1);
     assert.deepEqual(errors, []);
     await page.close();
   });
