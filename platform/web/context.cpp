@@ -111,11 +111,14 @@ BOOL WINAPI wglDeleteContext(HGLRC renderContext) {
     return TRUE;
 }
 
+// The browser gets its turn even when there is nothing to show: a loop that never gave it would hang the page.
 BOOL WINAPI SwapBuffers(HDC deviceContext) {
     WebWindow* w = WebFindWindowOfDc(deviceContext);
-    if (!w || !w->dc.pixelFormat) return FALSE;
-    WebGlFlush();
-    WebFrameDone();
+    bool shown = w && w->dc.pixelFormat;
+    if (shown) {
+        WebGlFlush();
+        WebFrameDone();
+    }
     WebNextFrame();
-    return TRUE;
+    return shown ? TRUE : FALSE;
 }
