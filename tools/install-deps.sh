@@ -28,7 +28,7 @@ fi
 
 # The web page: Emscripten, the browser its tests drive, and npm for Playwright (which some nodejs builds carry).
 if [ "$what" = web ]; then
-  packages=(emscripten chromium nodejs)
+  packages=(cmake make emscripten chromium nodejs)
   command -v npm >/dev/null || packages+=(npm)
 fi
 
