@@ -8,8 +8,8 @@ cd "$root"
 
 tools/install-deps.sh web
 GALAXIES_WERROR=${GALAXIES_WERROR:-ON} tools/build-web.sh build-web
-# The Linux renderer gives the pictures and hashes the page must match.
-tools/install-deps.sh build
+# The Linux renderer gives the pictures and hashes the page must match; its build configures the tests too.
+tools/install-deps.sh test
 [ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target galaxy-frames
 
