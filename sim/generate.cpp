@@ -2,6 +2,7 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include "sim/rounded_math.h"
 #include "sim/sim.h"
 
 GalaxySim* g_sim = nullptr;
@@ -37,10 +38,10 @@ static void GenerateStars(const GalaxySim* sim, Galaxy* galaxy) {
         Star* star = &galaxy->stars[i];
         double alpha = UnitRandom() * kTurn;
         double r = UnitRandom() * radius;
-        double h = ((UnitRandom() * exp((r / radius) * -2.0)) * radius) * 0.2;
+        double h = ((UnitRandom() * RoundedExp((r / radius) * -2.0)) * radius) * 0.2;
         if (UnitRandom() < 0.5) h = -h;
-        double c = cos(alpha);
-        double s = sin(alpha);
+        double c, s;
+        RoundedSinCos(alpha, &s, &c);
         for (int k = 0; k < 3; ++k) star->position[k] = ((c * u[k] + s * v[k]) * r + h * n[k]) + galaxy->centre[k];
         // A star drawn exactly onto its core has no distance to orbit at: it gets no orbital speed
         // instead of an infinite one.
@@ -79,8 +80,10 @@ void GenerateScenario() {
 
         double theta = UnitRandom() * kTurn;
         double phi = UnitRandom() * kTurn;
-        double sinTheta = sin(theta), cosTheta = cos(theta);
-        double sinPhi = sin(phi), cosPhi = cos(phi);
+        // Correctly rounded, so that a seed gives the same scenario from every C library.
+        double sinTheta, cosTheta, sinPhi, cosPhi;
+        RoundedSinCos(theta, &sinTheta, &cosTheta);
+        RoundedSinCos(phi, &sinPhi, &cosPhi);
         sim->discAxisU[0] = cosPhi;
         sim->discAxisU[1] = -(sinPhi * sinTheta);
         sim->discAxisU[2] = cosTheta * sinPhi;

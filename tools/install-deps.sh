@@ -9,7 +9,7 @@ packages=(cmake make g++ pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev libgl
   libegl-mesa0 libpng-dev)
 if [ "$what" != build ] && [ "$what" != virtual ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-apps x11-utils imagemagick
-    clang libclang-rt-14-dev valgrind)
+    clang libclang-rt-14-dev valgrind libmpfr-dev)
   # The soak runs count the program's X resources by type.
   packages+=(libxres-dev)
 fi

@@ -34,6 +34,9 @@ const char* FramesUsage();
 // counters, the view angle, every core and every star.
 uint64_t HashGalaxySim(const GalaxySim* sim);
 
+// One line of --hash: "FRAME HASH", the hash in 16 hexadecimal digits.
+void PrintFrameHash(int frame, const GalaxySim* sim);
+
 // Writes RGBA pixels read back from GL (bottom row first) as an 8-bit RGB PNG, top row first.
 // Nonzero on success; prints the reason to stderr on failure.
 int WriteFramePng(const char* path, const unsigned char* rgba, int width, int height);

@@ -1,4 +1,5 @@
 // The state hash: FNV-1a over the exact bits of every number of the simulation.
+#include <stdio.h>
 #include <string.h>
 
 #include "sim/sim.h"
@@ -51,4 +52,8 @@ uint64_t HashGalaxySim(const GalaxySim* sim) {
         }
     }
     return hash;
+}
+
+void PrintFrameHash(int frame, const GalaxySim* sim) {
+    printf("%d %016llx\n", frame, (unsigned long long)HashGalaxySim(sim));
 }

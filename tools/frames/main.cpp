@@ -166,7 +166,7 @@ static int Render(const FramesOptions* options) {
         DrawFrame();
         if (frame % options->every == 0) {
             if (options->hash) {
-                printf("%d %016llx\n", frame, (unsigned long long)HashGalaxySim(g_sim));
+                PrintFrameHash(frame, g_sim);
             }
             if (options->outDir || options->video) {
                 std::vector<unsigned char> pixels = ReadHeadlessPixels();

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The same seed must give the same scenario on every platform: the state hashes of chosen frames from
+# hash-probe built with MinGW-w64 and run under Wine, and built with Clang, against galaxy-frames --hash.
+# Usage: tests/wine/hashes.sh [SEED...]   (needs build/ from ./test.sh; four seeds by default)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$root"
+seeds=("$@")
+# Two scenarios of four galaxies (58258, 5), one of three (3), one of two (1).
+[ ${#seeds[@]} -eq 0 ] && seeds=(58258 5 3 1)
+frames=(1 400 801 802)
+werror=${GALAXIES_WERROR:-ON}
+
+cmake --build build -j"$(nproc)" --target galaxy-frames hash-probe >/dev/null
+# The Windows probe links our do-nothing GL: _GDI32_ keeps the GL prototypes from being imports.
+cmake -S . -B build-windows-probe -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DGALAXIES_WERROR="$werror" -DCMAKE_CXX_FLAGS=-D_GDI32_ >/dev/null
+cmake --build build-windows-probe -j"$(nproc)" --target hash-probe >/dev/null
+CC=clang CXX=clang++ cmake -S . -B build-clang-probe -DCMAKE_BUILD_TYPE=Release -DGALAXIES_WERROR="$werror" >/dev/null
+cmake --build build-clang-probe -j"$(nproc)" --target hash-probe >/dev/null
+
+temp=$(mktemp -d "${TMPDIR:-/tmp}/galaxies-hashes.XXXXXX")
+trap 'WINEPREFIX=$temp/prefix wineserver -k 2>/dev/null || true; rm -rf "$temp"' EXIT
+export WINEPREFIX=$temp/prefix WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+env -u DISPLAY wineboot -i >"$temp/wineboot.log" 2>&1 || { cat "$temp/wineboot.log" >&2; exit 1; }
+wineserver -w
+
+failed=0
+for seed in "${seeds[@]}"; do
+  build/tools/frames/galaxy-frames --seed "$seed" --hash --frames "${frames[-1]}" |
+    awk -v want=" ${frames[*]} " 'index(want, " " $1 " ")' >"$temp/linux"
+  [ "$(wc -l <"$temp/linux")" -eq ${#frames[@]} ] || { echo "FAIL: galaxy-frames gave no hashes for seed $seed" >&2; exit 1; }
+  build-clang-probe/tools/probe/hash-probe "$seed" "${frames[@]}" >"$temp/clang"
+  env -u DISPLAY wine build-windows-probe/tools/probe/hash-probe.exe "$seed" "${frames[@]}" | tr -d '\r' >"$temp/windows"
+  for platform in clang windows; do
+    if ! diff -u --label "linux (galaxy-frames, g++)" --label "$platform" "$temp/linux" "$temp/$platform"; then
+      echo "FAIL: seed $seed: the $platform build's state hashes differ from Linux's" >&2
+      failed=1
+    fi
+  done
+  echo "seed $seed: $(tr '\n' ' ' <"$temp/linux")"
+done
+[ $failed -eq 0 ] || exit 1
+echo "Linux (g++), Linux (clang) and Windows (MinGW-w64 under Wine) agree on ${#seeds[@]} seeds"
