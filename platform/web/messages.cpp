@@ -3,47 +3,23 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
-#include <deque>
-
+#include "platform/common/queue.h"
 #include "platform/web/web_platform.h"
 
-static std::deque<MSG> g_webQueue;
-static bool g_webQuitPosted = false;
-static int g_webQuitCode = 0;
-
 void WebPost(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    MSG m = {};
-    m.hwnd = window;
-    m.message = message;
-    m.wParam = wParam;
-    m.lParam = lParam;
-    m.time = (DWORD)emscripten_get_now();
-    g_webQueue.push_back(m);
+    QueuePost(window, message, wParam, lParam, (DWORD)emscripten_get_now());
 }
 
 void WebDropMessagesOf(HWND window) {
-    for (size_t i = 0; i < g_webQueue.size();)
-        if (g_webQueue[i].hwnd == window)
-            g_webQueue.erase(g_webQueue.begin() + i);
-        else
-            i++;
+    QueueDropMessagesOf(window);
 }
 
 // The browser's legacy key codes were Windows' virtual-key codes from the start.
 static EM_BOOL WebKey(int eventType, const EmscriptenKeyboardEvent* event, void*) {
     unsigned long vk = event->keyCode;
     if (!g_webWindow || vk == 0 || vk > 255) return EM_FALSE;
-    bool up = eventType == EMSCRIPTEN_EVENT_KEYUP;
-    bool alt = event->altKey || vk == VK_MENU;
-    // The key-message flags: repeat count 1, Alt held, the key's previous state, and the transition.
-    LPARAM flags = 1;
-    if (alt) flags |= (LPARAM)1 << 29;
-    if (up || event->repeat) flags |= (LPARAM)1 << 30;
-    if (up) flags |= (LPARAM)1 << 31;
-    // Keys held with Alt, Alt itself and F10 are system keys, as on Windows.
-    bool system = alt || vk == VK_F10;
-    UINT message = system ? (up ? WM_SYSKEYUP : WM_SYSKEYDOWN) : (up ? WM_KEYUP : WM_KEYDOWN);
-    WebPost((HWND)g_webWindow, message, (WPARAM)vk, flags);
+    QueuePostKey((HWND)g_webWindow, (int)vk, eventType == EMSCRIPTEN_EVENT_KEYUP, event->repeat != 0,
+                 event->altKey != 0, (DWORD)emscripten_get_now());
     // The window has these keys, not the page: F1 would open the browser's help, the others scroll.
     switch (vk) {
         case VK_F1:
@@ -87,51 +63,16 @@ void WebListen() {
     emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, WebVisibility);
 }
 
-static bool WebWanted(const MSG& m, HWND window, UINT filterMin, UINT filterMax) {
-    if (window && m.hwnd != window) return false;
-    if (filterMin == 0 && filterMax == 0) return true;
-    return m.message >= filterMin && m.message <= filterMax;
-}
-
 // The page's events arrive while the loop waits for the next frame (in SwapBuffers), so the queue is
 // complete here without looking anywhere else.
 BOOL WINAPI PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage) {
-    if (!message) return FALSE;
-    for (size_t i = 0; i < g_webQueue.size(); i++) {
-        if (!WebWanted(g_webQueue[i], window, filterMin, filterMax)) continue;
-        *message = g_webQueue[i];
-        if (removeMessage & PM_REMOVE) g_webQueue.erase(g_webQueue.begin() + i);
-        return TRUE;
-    }
-    // As on Windows, the quit message comes once nothing else is waiting.
-    bool quitWanted = (filterMin == 0 && filterMax == 0) || (WM_QUIT >= filterMin && WM_QUIT <= filterMax);
-    if (g_webQuitPosted && quitWanted && !window) {
-        *message = MSG();
-        message->message = WM_QUIT;
-        message->wParam = (WPARAM)g_webQuitCode;
-        message->time = (DWORD)emscripten_get_now();
-        if (removeMessage & PM_REMOVE) g_webQuitPosted = false;
-        return TRUE;
-    }
-    return FALSE;
-}
-
-// Character messages are not made: nothing here reads them.
-BOOL WINAPI TranslateMessage(const MSG* message) {
-    if (!message) return FALSE;
-    UINT m = message->message;
-    return (m == WM_KEYDOWN || m == WM_KEYUP || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP) ? TRUE : FALSE;
+    return QueueTake(message, window, filterMin, filterMax, removeMessage, (DWORD)emscripten_get_now());
 }
 
 LRESULT WINAPI DispatchMessageA(const MSG* message) {
     if (!message) return 0;
     WebWindow* w = WebFindWindow(message->hwnd);
     return w ? WebSend(w, message->message, message->wParam, message->lParam) : 0;
-}
-
-void WINAPI PostQuitMessage(int exitCode) {
-    g_webQuitPosted = true;
-    g_webQuitCode = exitCode;
 }
 
 // A page cannot close its own tab, so the close request of the default handling destroys the canvas.
