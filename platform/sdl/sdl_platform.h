@@ -31,13 +31,6 @@ struct SdlWindow {
     bool minimized;
 };
 
-struct SdlClass {
-    std::string name;
-    HINSTANCE instance;
-    WNDPROC proc;
-    UINT style;
-};
-
 struct SdlRenderContext {
     SDL_GLContext context;
 };

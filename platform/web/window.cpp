@@ -1,24 +1,12 @@
-// The web stand-in's classes, its one window (the page's canvas), activation and focus, module and stock
-// resources.
+// The web stand-in's one window, the page's canvas, with its activation and focus.
 #include <emscripten.h>
 
-#include <vector>
-
+#include "platform/common/classes.h"
 #include "platform/web/web_platform.h"
 
 WebWindow* g_webWindow = nullptr;
 
-struct WebClass {
-    std::string name;
-    HINSTANCE instance;
-    WNDPROC proc;
-};
-
-static std::vector<WebClass> g_webClasses;
 static WebWindow* g_webFocus = nullptr;
-static char g_webModule;
-static char g_webStockIcon;
-static char g_webStockCursor;
 
 // Every window is a new canvas in place of the old one, so that its WebGL context starts afresh: a canvas
 // keeps the context it first gave out.
@@ -66,40 +54,9 @@ LRESULT WebSend(WebWindow* window, UINT message, WPARAM wParam, LPARAM lParam) {
     return window->proc((HWND)window, message, wParam, lParam);
 }
 
-static WebClass* WebFindClass(LPCSTR name, HINSTANCE instance) {
-    if (!name) return nullptr;
-    for (WebClass& c : g_webClasses)
-        if (c.name == name && c.instance == instance) return &c;
-    return nullptr;
-}
-
-HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
-    return moduleName ? nullptr : (HMODULE)&g_webModule;
-}
-
-// The page has no window icon, and the browser draws the pointer; the stock ones exist only as names.
-HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR iconName) {
-    return (!instance && iconName == IDI_WINLOGO) ? (HICON)&g_webStockIcon : nullptr;
-}
-
-HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR cursorName) {
-    return (!instance && cursorName == IDC_ARROW) ? (HCURSOR)&g_webStockCursor : nullptr;
-}
-
-ATOM WINAPI RegisterClassA(const WNDCLASSA* windowClass) {
-    if (!windowClass || !windowClass->lpszClassName || !windowClass->lpfnWndProc) return 0;
-    if (WebFindClass(windowClass->lpszClassName, windowClass->hInstance)) return 0;
-    g_webClasses.push_back({windowClass->lpszClassName, windowClass->hInstance, windowClass->lpfnWndProc});
-    return (ATOM)g_webClasses.size();
-}
-
-BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance) {
-    WebClass* c = WebFindClass(className, instance);
-    if (!c) return FALSE;
-    // As on Windows, a class with a window left cannot go.
-    if (g_webWindow && g_webWindow->className == c->name && g_webWindow->instance == instance) return FALSE;
-    g_webClasses.erase(g_webClasses.begin() + (c - g_webClasses.data()));
-    return TRUE;
+// The page has one window at most.
+bool HasWindowOfClass(const std::string& name, HINSTANCE instance) {
+    return g_webWindow && g_webWindow->className == name && g_webWindow->instance == instance;
 }
 
 // The page draws no frame around the canvas: outer rectangle = client rectangle for every style.
@@ -109,7 +66,7 @@ BOOL WINAPI AdjustWindowRectEx(RECT* rect, DWORD, BOOL, DWORD) {
 
 HWND WINAPI CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, int, int, int width,
                             int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID) {
-    WebClass* c = WebFindClass(className, instance);
+    const ClassRecord* c = FindClassRecord(className, instance);
     if (!c || parent || menu || width <= 0 || height <= 0 || g_webWindow) return nullptr;
     WebWindow* w = new WebWindow();
     w->dc.window = w;
