@@ -13,8 +13,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                     MB_YESNO | MB_ICONQUESTION) == IDNO) {
         g_fullscreen = false;
     }
-    // A failed opening has shown its box and released what it made.
-    if (!OpenSceneWindow("Quorlith", 640, 480, 16, g_fullscreen)) return 0;
+    // A failed opening has shown its box and released what it made; the program ends as a failure, so that
+    // whoever started it can tell it never ran.
+    if (!OpenSceneWindow("Quorlith", 640, 480, 16, g_fullscreen)) return 1;
 
     for (;;) {
         if (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
@@ -35,7 +36,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
             g_keyDown[VK_F1] = false;
             CloseSceneWindow();
             g_fullscreen = !g_fullscreen;
-            if (!OpenSceneWindow("OrvendelWIN", 640, 480, 16, g_fullscreen)) return 0;
+            if (!OpenSceneWindow("OrvendelWIN", 640, 480, 16, g_fullscreen)) return 1;
         }
     }
     CloseSceneWindow();

@@ -12,6 +12,8 @@ if [ "$what" != build ] && [ "$what" != virtual ]; then
     clang libclang-rt-14-dev valgrind libmpfr-dev)
   # The soak runs count the program's X resources by type.
   packages+=(libxres-dev)
+  # The end-to-end tests run the demo under real window managers as well.
+  packages+=(fluxbox openbox)
 fi
 # What run.sh needs to show the demo on a virtual display when there is no real one.
 if [ "$what" = virtual ]; then

@@ -1,7 +1,54 @@
 // The stand-in's message boxes, drawn by SDL with the text, caption, buttons and icon asked for.
+#include <ctype.h>
 #include <stdio.h>
+#include <string.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <string>
 
 #include "platform/sdl/sdl_platform.h"
+
+// A box SDL cannot draw (no fonts on the X server, no message system, no display) still reaches the user:
+// its caption and text go to standard error, and the answer is asked on the terminal when there is one.
+// Without a terminal the box takes its default button, the one Return would press.
+static int SdlAnswerElsewhere(const char* caption, const char* text, const SDL_MessageBoxButtonData* buttons,
+                              int count) {
+    fprintf(stderr, "MessageBoxA: SDL could not show the box (%s); it reads:\n", SDL_GetError());
+    fprintf(stderr, "  [%s]\n", caption);
+    std::string lines = text;
+    for (size_t start = 0; start <= lines.size();) {
+        size_t end = lines.find('\n', start);
+        if (end == std::string::npos) end = lines.size();
+        fprintf(stderr, "  %s\n", lines.substr(start, end - start).c_str());
+        start = end + 1;
+    }
+    std::string names = buttons[0].text;
+    for (int i = 1; i < count; i++) names += std::string(i + 1 == count ? " or " : ", ") + buttons[i].text;
+    if (!isatty(STDIN_FILENO)) {
+        fprintf(stderr, "  Answered %s, the default: standard input is not a terminal to ask on.\n", buttons[0].text);
+        return buttons[0].buttonid;
+    }
+    for (;;) {
+        if (count == 1)
+            fprintf(stderr, "  Press Return for %s: ", buttons[0].text);
+        else
+            fprintf(stderr, "  Answer %s (Return for %s): ", names.c_str(), buttons[0].text);
+        fflush(stderr);
+        char line[64];
+        if (!fgets(line, sizeof line, stdin)) {
+            fprintf(stderr, "\n  Answered %s, the default: the terminal closed.\n", buttons[0].text);
+            return buttons[0].buttonid;
+        }
+        line[strcspn(line, "\r\n")] = 0;
+        if (!line[0]) return buttons[0].buttonid;
+        // A button's name or its first letter, in any case.
+        for (int i = 0; i < count; i++)
+            if (strcasecmp(line, buttons[i].text) == 0 ||
+                (!line[1] && tolower(line[0]) == tolower(buttons[i].text[0])))
+                return buttons[i].buttonid;
+    }
+}
 
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     SDL_MessageBoxButtonData buttons[2];
@@ -52,11 +99,8 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     // Nobody gives a new box the keyboard focus with no window manager, and our window holds it outright.
     if (g_sdlFocus && g_sdlFocus->sdl) SdlFocusFollowsPointer(g_sdlFocus->sdl);
     int shown = SDL_ShowMessageBox(&box, &answer);
-    if (g_sdlFocus && g_sdlFocus->sdl) SDL_SetWindowInputFocus(g_sdlFocus->sdl);
-    if (shown != 0) {
-        // Windows' own box does not fail this way; say why on stderr rather than answer silently.
-        fprintf(stderr, "MessageBoxA: SDL could not show the box: %s\n", SDL_GetError());
-        return 0;
-    }
+    if (g_sdlFocus && g_sdlFocus->sdl) g_sdlFocus->focusPending = !SdlTakeFocus(g_sdlFocus->sdl);
+    // Windows' own box does not fail this way, so the answer must not be lost with it.
+    if (shown != 0) return SdlAnswerElsewhere(box.title, box.message, buttons, count);
     return answer < 0 ? closed : answer;
 }

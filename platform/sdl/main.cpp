@@ -1,5 +1,7 @@
 // The plain entry point on Linux: it readies SDL's video and hands over to WinMain.
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include <string>
 
@@ -15,6 +17,18 @@ int main(int argc, char** argv) {
         fprintf(stderr, "%s: cannot open a display: %s\n", argv[0], SDL_GetError());
         return 1;
     }
+    // With no server to talk to, SDL falls back to drivers that draw nowhere; a window there is no window.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0) {
+        const char* display = getenv("DISPLAY");
+        fprintf(stderr,
+                "%s: cannot open a display: no X server answered at DISPLAY=%s, and SDL's \"%s\" video driver "
+                "shows nothing\n",
+                argv[0], display ? display : "(unset)", driver ? driver : "none");
+        SDL_Quit();
+        return 1;
+    }
+    SdlSurviveXErrors();
     // Windows hands WinMain the command line without the program's name.
     std::string commandLine;
     for (int i = 1; i < argc; i++) {

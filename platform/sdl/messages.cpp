@@ -96,6 +96,10 @@ static void SdlWindowEvent(const SDL_WindowEvent& event) {
             w->x = event.data1;
             w->y = event.data2;
             break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+            if (w->focusPending && w->visible && g_sdlFocus == w) w->focusPending = !SdlTakeFocus(w->sdl);
+            break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             if (g_sdlFocus != w) SdlActivate(w);
             break;

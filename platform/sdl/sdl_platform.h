@@ -29,6 +29,7 @@ struct SdlWindow {
     SDL_Window* sdl;          // null until the pixel format is set, or the window is shown without one
     bool visible;
     bool minimized;
+    bool focusPending;  // the focus was asked for before X could give it: taken when the window shows
 };
 
 struct SdlRenderContext {
@@ -59,6 +60,12 @@ void SdlPumpEvents();
 
 // Whether a popup of this rectangle gets the display mode asked for with CDS_FULLSCREEN.
 int SdlFullscreenModeFor(const SdlWindow* window, SDL_DisplayMode* mode);
+
+// Gives the X keyboard focus to a viewable window and returns 1; returns 0 while it cannot be focused.
+int SdlTakeFocus(SDL_Window* window);
+
+// Keeps X errors from ending the process; called once SDL's video is up.
+void SdlSurviveXErrors();
 
 // Gives the keyboard focus back to whatever is under the pointer if this window holds it.
 void SdlFocusFollowsPointer(SDL_Window* window);

@@ -131,8 +131,9 @@ int WINAPI ReleaseDC(HWND window, HDC deviceContext) {
 void SdlActivate(SdlWindow* window) {
     if (window->sdl && window->visible) {
         SDL_RaiseWindow(window->sdl);
-        // With no window manager, keys go to the focused window only: take the focus outright.
-        SDL_SetWindowInputFocus(window->sdl);
+        // With no window manager, keys go to the focused window only: take the focus outright, or as soon
+        // as the window can have it.
+        window->focusPending = !SdlTakeFocus(window->sdl);
     }
     if (g_sdlFocus == window) return;
     if (g_sdlFocus) SdlDeactivate(g_sdlFocus);

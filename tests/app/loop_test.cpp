@@ -115,12 +115,12 @@ std::vector<LoopCase> LoopCases() {
                      {AtPeek(2, {FakeKeyDown(VK_F1)}), AtPeek(4, {FakeKeyDown(VK_ESCAPE)})}, VK_ESCAPE, 1, 2, "", "",
                      {startFullscreen, {"OrvendelWIN", false}}, 2, {}, {VK_ESCAPE}});
     cases.push_back({"F1ReopeningFailsAtTheWindow", {IDNO}, true, false, "CreateWindowExA", 2,
-                     {AtPeek(2, {FakeKeyDown(VK_F1)})}, 0, -1, 2, "", "", {start}, 2, {"Window Creation Error."}, {}});
+                     {AtPeek(2, {FakeKeyDown(VK_F1)})}, 1, -1, 2, "", "", {start}, 2, {"Window Creation Error."}, {}});
     cases.push_back({"F1ReopeningFailsAtTheScene", {IDNO}, true, false, "", 0,
-                     {AtPeek(2, {FakeKeyDown(VK_F1)}, [] { std::filesystem::remove("Data/Star.bmp"); })}, 0, -1, 2,
+                     {AtPeek(2, {FakeKeyDown(VK_F1)}, [] { std::filesystem::remove("Data/Star.bmp"); })}, 1, -1, 2,
                      "", "", {start, {"OrvendelWIN", true}}, 2, {"Initialization Failed."}, {}});
     cases.push_back({"F1FullscreenRefusedAnsweredNo", {IDNO, IDNO}, false, false, "", 0,
-                     {AtPeek(2, {FakeKeyDown(VK_F1)})}, 0, -1, 2, "", "", {start}, 1,
+                     {AtPeek(2, {FakeKeyDown(VK_F1)})}, 1, -1, 2, "", "", {start}, 1,
                      {kFallbackQuestion, "Program Will Now Close."}, {}});
     cases.push_back({"F1AsksForFullscreenAgainAfterTheFallback", {IDYES, IDYES, IDYES}, false, false, "", 0,
                      {AtPeek(2, {FakeKeyDown(VK_F1)}), AtPeek(4, {FakeKeyDown(VK_ESCAPE)})}, VK_ESCAPE, 1, 2, "", "",
@@ -135,7 +135,7 @@ std::vector<LoopCase> LoopCases() {
                      VK_ESCAPE, 3, 4, "", "", {start}, 1, {}, {VK_ESCAPE}});
 
     // Start-up.
-    cases.push_back({"FirstOpeningFails", {IDNO}, true, true, "", 0, {}, 0, -1, 0, "", "", {start}, 1,
+    cases.push_back({"FirstOpeningFails", {IDNO}, true, true, "", 0, {}, 1, -1, 0, "", "", {start}, 1,
                      {"Initialization Failed."}, {}});
     cases.push_back({"YesRunsFullscreen", {IDYES}, true, false, "", 0, {AtPeek(2, {FakeKeyDown(VK_ESCAPE)})},
                      VK_ESCAPE, 2, 1, "", "", {startFullscreen}, 1, {}, {VK_ESCAPE}});

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The demo as a user runs it, in Xvfb: answers its questions, presses its keys and reads screenshots.
-# Usage: e2e_test.sh CASE GALAXIES PROBE XWIN SHOTSTAT DATA-DIR OUTDIR
+# Usage: e2e_test.sh CASE GALAXIES PROBE XWIN SHOTSTAT DATA-DIR OUTDIR [fluxbox|openbox]
+# With a window manager named, the demo runs under it: the window is then placed and framed by the manager.
 set -u
-case_name=$1 galaxies=$2 probe=$3 XWIN=$4 shotstat=$5 data=$6 outroot=$7
+case_name=$1 galaxies=$2 probe=$3 XWIN=$4 shotstat=$5 data=$6 outroot=$7 WM=${8:-}
 source "$(dirname "$0")/../platform/xvfb.sh"
 
-# start_demo SCREEN star|none|empty: runs the demo from a folder of its own holding that Data/Star.bmp.
+# start_demo SCREEN star|none|empty [XVFB-ARGUMENT...]: runs the demo from a folder of its own holding that
+# Data/Star.bmp, with no terminal to answer on.
 start_demo() {
-  xvfb_start "$1" "$outroot/$case_name"
+  xvfb_start "$1" "$outroot/$case_name${WM:+-$WM}" "${@:3}"
+  [ -n "$WM" ] && wm_start "$WM"
   rm -rf "$OUT/run"
   mkdir -p "$OUT/run"
   case $2 in
@@ -15,7 +18,7 @@ start_demo() {
     empty) mkdir "$OUT/run/Data" && : >"$OUT/run/Data/Star.bmp" ;;
   esac
   cd "$OUT/run" || fail "no run folder"
-  app_start "$galaxies"
+  app_start "$galaxies" </dev/null
   cd - >/dev/null || true
 }
 
@@ -51,11 +54,13 @@ box_reads() {
   [ "$differing" = 0 ] || fail "box $1 does not read \"$3\" ($differing pixels differ; $OUT/box-$1.ppm vs $OUT/expected-$1.ppm)"
 }
 
-# stats NAME: screenshot of the demo's 640x480 area as OUT/NAME.png; sets LIT, COLOURS and SPREAD.
+# stats NAME: screenshot of the demo's client area (AREA, set by expect_window) as OUT/NAME.png; sets LIT,
+# COLOURS and SPREAD.
+AREA=640x480+0+0
 stats() {
   local path
   path=$(shot "$1")
-  convert "$path" -crop 640x480+0+0 +repage "$OUT/$1.ppm"
+  convert "$path" -crop "$AREA" +repage "$OUT/$1.ppm"
   read -r LIT COLOURS SPREAD <<<"$("$shotstat" stats "$OUT/$1.ppm")"
   LAST_SHOT=$path
 }
@@ -78,7 +83,16 @@ expect_window() {  # TITLE MODE
   poll 20 "a window titled \"$1\"" window_exists "$1"
   WIN=$(window_id "$1")
   read -r x y w h <<<"$(geometry "$WIN")"
-  [ "$x $y $w $h" = "0 0 640 480" ] || fail "\"$1\" is at $x,$y size ${w}x$h, not 0,0 640x480"
+  if [ -n "$WM" ] && [ "$2" = window ]; then
+    # The manager places the window where it likes, around a client area of exactly 640x480.
+    [ "${w}x$h" = 640x480 ] || fail "\"$1\" has a client area of ${w}x$h under $WM, not 640x480"
+    local fx fy fw fh
+    read -r fx fy fw fh <<<"$(geometry "$(frame_of "$WIN")")"
+    [ "$fh" -gt 480 ] || fail "\"$1\" has no frame from $WM (${fw}x$fh at $fx,$fy)"
+  else
+    [ "$x $y $w $h" = "0 0 640 480" ] || fail "\"$1\" is at $x,$y size ${w}x$h, not 0,0 640x480"
+  fi
+  AREA=${w}x$h+$x+$y
   # The cursor changes once the program has seen the pointer come in.
   poll 5 "\"$1\" to be a $2 (hidden cursor: popup, shown: window)" is_mode "$WIN" "$2"
   xdotool mousemove 1000 700
@@ -140,8 +154,56 @@ case $case_name in
     press F1
     expect_window OrvendelWIN window
     poll 10 "the first window to go" window_gone Quorlith
+    # And back: the window gives way to a popup again.
+    old=$WIN
+    press F1
+    poll 10 "the window to go" sh -c "! xwininfo -id $old"
+    expect_window OrvendelWIN popup
     "$XWIN" close "$WIN"
     expect_exit 0 "the close request"
+    ;;
+  minimize)
+    # The manager iconifies the window and maps it again; the demo goes on drawing after its restore.
+    start_demo 1024x768x16 star
+    answer "Start FullScreen?" Escape
+    expect_window Quorlith window
+    xdotool windowminimize "$WIN"
+    poll 10 "$WM to iconify the window" is_map_state "$WIN" IsUnMapped
+    sleep 1
+    app_running || fail "the demo ended while minimised"
+    xdotool windowactivate "$WIN"
+    poll 10 "$WM to restore the window" is_map_state "$WIN" IsViewable
+    poll 10 "stars after the restore" stars_shown
+    stats restored
+    poll 10 "the stars to move after the restore" differs_from restored
+    "$XWIN" close "$WIN"
+    expect_exit 0 "the close request"
+    ;;
+  no-fonts)
+    # A server without the core fonts SDL's boxes need, and no terminal: each box is written to stderr and
+    # takes its Return answer, Yes; on a display without 640x480 that leads to the window.
+    start_demo 1024x768x16 star -fp built-ins
+    expect_window Quorlith window
+    box_exists "Start FullScreen?" && fail "a box was drawn after all"
+    for text in '[Start FullScreen?]' 'Would You Like To Run In Fullscreen Mode?' '[Tarquel GL]' \
+      'The Requested Fullscreen Mode Is Not Supported By' 'Your Video Card. Use Windowed Mode Instead?'; do
+      grep -q -F -- "  $text" "$OUT/app.log" || fail "stderr lacks \"$text\""
+    done
+    [ "$(grep -c -F 'Answered Yes, the default' "$OUT/app.log")" = 2 ] || fail "not two boxes answered Yes"
+    "$XWIN" close "$WIN"
+    expect_exit 0 "the close request"
+    ;;
+  no-server)
+    # DISPLAY names a server that is not there: nothing can be shown, so the demo says why and fails.
+    OUT=$outroot/$case_name
+    mkdir -p "$OUT"
+    n=900
+    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+    DISPLAY=:$n app_start "$galaxies" </dev/null
+    app_wait_exit 20
+    [ "$APP_CODE" = 1 ] || fail "exit code $APP_CODE with no server, not 1"
+    log_has "cannot open a display: no X server answered at DISPLAY=:$n" || fail "stderr does not say why"
+    log_has "SDL could not show the box" && fail "boxes were tried with no display"
     ;;
   fallback)
     # A display without 640x480: Yes gives the fallback question; F1 asks for fullscreen again.
@@ -152,7 +214,7 @@ case $case_name in
     press F1
     answer "Tarquel GL" Escape
     answer "ERROR" Return
-    expect_exit 0 "a refused reopening"
+    expect_exit 1 "a refused reopening"
     box_reads 2 yesno 'The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed Mode Instead?'
     box_reads 4 ok "Program Will Now Close."
     ;;
@@ -163,7 +225,7 @@ case $case_name in
     window_exists Quorlith && fail "the window is still there under the \"ERROR\" box"
     box_exists "Error" && fail "the loader's box came for a missing file"
     answer "ERROR" Return
-    expect_exit 0 "a failed opening"
+    expect_exit 1 "a failed opening"
     box_reads 2 ok "Initialization Failed."
     ;;
   empty-data)
@@ -173,7 +235,7 @@ case $case_name in
     box_exists "ERROR" && fail "the \"ERROR\" box came before the loader's"
     answer "Error" Return
     answer "ERROR" Return
-    expect_exit 0 "a failed opening"
+    expect_exit 1 "a failed opening"
     box_reads 3 ok "Initialization Failed."
     ;;
   *)

@@ -1,11 +1,13 @@
 // A small Win32 program over the stand-in that prints what reaches it, for the tests that drive it in Xvfb.
-// Command line: "window" | "fullscreen" | "box ok|yesno|okcancel [TEXT]" | "owned-box".
+// Command line: "window" | "fullscreen" | "box ok|error|yesno|okcancel [TEXT]" | "owned-box" | "x-error".
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
 #include <chrono>
 #include <string>
+
+#include <X11/Xlib.h>
 
 #include "platform/gl.h"
 #include "platform/win32.h"
@@ -144,7 +146,7 @@ static int RunProbeLoop() {
     return (int)msg.wParam;
 }
 
-// "ok", "yesno" or "okcancel", then the text, where "\n" stands for a line break.
+// "ok", "error", "yesno" or "okcancel", then the text, where "\n" stands for a line break.
 static int RunBox(const std::string& request) {
     std::string kind = request.substr(0, request.find(' '));
     std::string text = "First line of the probe.\nSecond line.";
@@ -159,12 +161,25 @@ static int RunBox(const std::string& request) {
             }
     }
     UINT type = MB_OK | MB_ICONEXCLAMATION;
+    if (kind == "error") type = MB_OK | MB_ICONSTOP;
     if (kind == "yesno") type = MB_YESNO | MB_ICONQUESTION;
     if (kind == "okcancel") type = MB_OKCANCEL | MB_ICONINFORMATION;
     Say("box shown");
     int answer = MessageBoxA(nullptr, text.c_str(), "Probe Box", type);
     Say("answer %d", answer);
     return 0;
+}
+
+// The error a window manager provokes when it keeps a frame unmapped: the focus given to a window that
+// is not viewable (BadMatch). Asked on a connection of the probe's own, so the process-wide handler decides.
+static void ProvokeXError() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return Say("fail XOpenDisplay");
+    Window hidden = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+    XSetInputFocus(display, hidden, RevertToParent, CurrentTime);
+    XSync(display, False);
+    XCloseDisplay(display);
+    Say("survived the X error");
 }
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
@@ -183,6 +198,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
         if (result != DISP_CHANGE_SUCCESSFUL) return 3;
     }
     if (!OpenProbeWindow(fullscreen)) return 2;
+    if (what == "x-error") ProvokeXError();
     if (what == "owned-box") {
         Say("answer %d", MessageBoxA(g_probeWindow, "Owned by the probe.", "Probe Owned Box", MB_OK));
     }

@@ -3,11 +3,13 @@
 
 OUT=""
 XVFB_PID=""
+WM_PID=""
 APP_PID=""
 APP_CODE=""
 
 xvfb_cleanup() {
   [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
+  [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
   wait 2>/dev/null
 }
@@ -39,13 +41,16 @@ poll() {
   done
 }
 
+# xvfb_start SCREEN OUTDIR [XVFB-ARGUMENT...]
 xvfb_start() {
   OUT=$2
   mkdir -p "$OUT"
-  rm -f "$OUT"/*.png "$OUT"/*.log "$OUT/display"
+  rm -f "$OUT"/*.png "$OUT"/*.log "$OUT/display" "$OUT/typed"
   trap xvfb_cleanup EXIT
-  # Xvfb picks a free display number itself and writes it once it takes connections.
-  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$OUT/display" 2>"$OUT/xvfb.log" &
+  # Xvfb picks a free display number itself and writes it once it takes connections. It must not reset
+  # when its last client leaves: a client that connects during the reset (the window manager or the
+  # program, just after a short-lived xdotool) is refused.
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset "${@:3}" 3>"$OUT/display" 2>"$OUT/xvfb.log" &
   XVFB_PID=$!
   local tries=200
   while [ ! -s "$OUT/display" ]; do
@@ -57,6 +62,43 @@ xvfb_start() {
   # The pointer starts away from where windows open, so keys reach them only through the focus.
   xdotool mousemove 1000 700 2>/dev/null || true
 }
+
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+
+# wm_start fluxbox|openbox: a real window manager from Debian on the display, with its files in OUT.
+wm_start() {
+  case $1 in
+    fluxbox)
+      # No wallpaper (its setter pops up a complaint without an image viewer), no toolbar, menus or keys.
+      # The settings sit where fluxbox looks for them: given elsewhere, it overwrites them with Debian's
+      # defaults on its first start in a new home.
+      mkdir -p "$OUT/.fluxbox"
+      echo 'background: none' >"$OUT/.fluxbox/style"
+      printf '%s\n' 'session.configVersion: 13' "session.styleFile: $OUT/.fluxbox/style" \
+        "session.styleOverlay: $OUT/.fluxbox/style" 'session.screen0.toolbar.visible: false' \
+        'session.menuFile: /dev/null' 'session.keyFile: /dev/null' >"$OUT/.fluxbox/init"
+      HOME=$OUT fluxbox >"$OUT/wm.log" 2>&1 &
+      ;;
+    openbox) HOME=$OUT openbox --sm-disable >"$OUT/wm.log" 2>&1 & ;;
+    *) echo "unknown window manager $1" >&2; exit 2 ;;
+  esac
+  WM_PID=$!
+  poll 15 "$1 to manage the screen (its output: $OUT/wm.log)" wm_running
+}
+
+# The window that a window manager put around a client (the client itself when there is none).
+frame_of() {
+  local id=$1 parent root
+  root=$(xwininfo -root | awk '/Window id:/{print $4}')
+  while parent=$(xwininfo -tree -id "$id" | awk '/Parent window id:/{print $4}') && [ -n "$parent" ] &&
+    [ "$((parent))" != "$((root))" ]; do
+    id=$parent
+  done
+  echo "$id"
+}
+
+map_state() { xwininfo -id "$1" | awk '/Map State:/{print $NF}'; }
+is_map_state() { [ "$(map_state "$1")" = "$2" ]; }
 
 # app_start COMMAND...: runs the program with its output in OUT/app.log.
 app_start() {

@@ -4,9 +4,13 @@
 set -u
 case_name=$1 probe=$2 XWIN=$3 outroot=$4
 source "$(dirname "$0")/xvfb.sh"
+# A case named CASE-fluxbox or CASE-openbox runs under that window manager.
+WM=""
+case $case_name in *-fluxbox | *-openbox) WM=${case_name##*-} ;; esac
 
 open_probe() {
   xvfb_start "$1" "$outroot/$case_name"
+  [ -n "$WM" ] && wm_start "$WM"
   app_start "$probe" "$2"
   poll 15 "the probe window to be ready" log_has '^ready'
   WIN=$(window_id "Probe Window")
@@ -46,6 +50,13 @@ case $case_name in
       fail "the window's middle is not red on the screen: $path"
     close_probe
     ;;
+  x-error)
+    # Xlib's default handler would end the process here.
+    open_probe 1024x768x16 x-error
+    poll 5 "the probe to go on after the X error" log_has '^survived the X error$'
+    log_has '^X error ignored: BadMatch .*\(request 42\.0\)$' || fail "the X error was not told on stderr"
+    close_probe
+    ;;
   keys)
     open_probe 1024x768x16 window
     check_keys <<'TABLE'
@@ -63,13 +74,14 @@ TABLE
     app_wait_exit 10
     [ "$APP_CODE" -eq 0 ] || fail "the probe exited with $APP_CODE after Alt+F4"
     ;;
-  minimize)
-    # With no window manager, iconifying is what a manager does to a window: it unmaps it.
+  minimize | minimize-*)
+    # With no window manager, iconifying is what a manager does to a window: it unmaps it. A manager is
+    # asked to iconify it and to activate it again.
     open_probe 1024x768x16 window
-    xdotool windowunmap "$WIN"
+    if [ -n "$WM" ]; then xdotool windowminimize "$WIN"; else xdotool windowunmap "$WIN"; fi
     poll 5 "the minimised notices" log_has '^WM_ACTIVATE 0 1 '
     log_has '^WM_SIZE 1 0 0 0$' || fail "no WM_SIZE of a minimised window"
-    xdotool windowmap "$WIN"
+    if [ -n "$WM" ]; then xdotool windowactivate "$WIN"; else xdotool windowmap "$WIN"; fi
     poll 5 "the restored size" sh -c "[ \$(grep -c '^WM_SIZE 0 0 640 480$' '$OUT/app.log') -ge 2 ]"
     grep -E '^WM_ACTIVATE' "$OUT/app.log" | tail -n1 | grep -q -E '^WM_ACTIVATE [01] 0 ' ||
       fail "the last activation notice after restoring still says minimised"
@@ -96,6 +108,37 @@ TABLE
     xdotool key "$key"
     poll 5 "the box's answer" log_has '^answer '
     log_has "^answer $answer\$" || fail "$key answered $(grep '^answer' "$OUT/app.log"), not $answer"
+    ;;
+  unshown-*)
+    # unshown-KIND-ANSWER: a server without the core fonts SDL's boxes need; stdin is no terminal, so the box
+    # takes its Return answer, and its caption and text are on stderr.
+    IFS=- read -r _ kind answer <<<"$case_name"
+    xvfb_start 1024x768x16 "$outroot/$case_name" -fp built-ins
+    app_start "$probe" "box $kind Would You Like To Run\nIn Fullscreen Mode?" </dev/null
+    app_wait_exit 10
+    box_exists "Probe Box" && fail "a box was drawn after all"
+    log_has "^answer $answer\$" || fail "the unshown box answered $(grep '^answer' "$OUT/app.log"), not $answer"
+    grep -A3 -F "SDL could not show the box" "$OUT/app.log" | tr '\n' '|' |
+      grep -q -F '|  [Probe Box]|  Would You Like To Run|  In Fullscreen Mode?|' || fail "stderr lacks the box's caption and text"
+    ;;
+  asked-*)
+    # asked-KIND-REPLIES-ANSWER: the same box with a terminal on stdin is asked there; REPLIES are typed lines,
+    # split at commas (empty: Return alone).
+    IFS=- read -r _ kind reply answer <<<"$case_name"
+    xvfb_start 1024x768x16 "$outroot/$case_name" -fp built-ins
+    mkfifo "$OUT/typed"
+    script -qec "'$probe' 'box $kind'" /dev/null <"$OUT/typed" >"$OUT/app.log" 2>&1 &
+    APP_PID=$!
+    # The terminal stays open until the probe has answered, so the replies are all the input it gets.
+    exec 4>"$OUT/typed"
+    tr ',' '\n' <<<"$reply" >&4
+    app_wait_exit 10
+    exec 4>&-
+    log_has "answer $answer[[:space:]]*$" || fail "\"$reply\" answered $(grep '^answer' "$OUT/app.log"), not $answer"
+    case $kind in
+      yesno) log_has 'Answer Yes or No \(Return for Yes\)' || fail "the terminal was not asked for Yes or No" ;;
+      *) log_has 'Press Return for OK' || fail "the terminal was not asked for OK" ;;
+    esac
     ;;
   owned-box)
     xvfb_start 1024x768x16 "$outroot/$case_name"

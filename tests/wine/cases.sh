@@ -47,8 +47,9 @@ poll() {
 xvfb_start() {
   mkdir -p "$OUT"
   rm -rf "${OUT:?}"/*
-  # Xvfb picks a free display itself and writes its number once it takes connections.
-  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$OUT/display" 2>"$OUT/xvfb.log" &
+  # Xvfb picks a free display itself and writes its number once it takes connections; with no reset when
+  # its last client leaves, a client that comes just after a short-lived xdotool is not refused.
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$OUT/display" 2>"$OUT/xvfb.log" &
   XVFB_PID=$!
   local deadline=$((SECONDS + 10))
   until [ -s "$OUT/display" ]; do
@@ -228,9 +229,9 @@ case $case_name in
     stats before
     near=$SPREAD
     pulse_until Prior "Page Up to shrink the star field below 70% of its spread $near" spread_below $((near * 7 / 10))
-    stats far
+    # The shot that met the mark is the one judged: a later one, with no key in between, shows only the
+    # animation, and a far field of a few dozen lit pixels changes its spread by half when one star flies out.
     far=$SPREAD
-    [ "$far" -lt "$near" ] || fail "the field grew back after Page Up: $far from $near ($LAST_SHOT)"
     pulse_until Next "Page Down to grow the star field above 140% of its spread $far" spread_above $((far * 14 / 10))
     escape_ends_with_27
     ;;
@@ -258,7 +259,7 @@ case $case_name in
     answer "Tarquel GL" n
     answer "ERROR" Return
     box_reads 4 none "Program Will Now Close." OK
-    expect_exit 0 "a refused reopening"
+    expect_exit 1 "a refused reopening"
     ;;
   no-data)
     start_demo 1024x768x16 none
@@ -268,7 +269,7 @@ case $case_name in
     inspect box "Error" >/dev/null && fail "the loader's box came for a missing file"
     answer "ERROR" Return
     box_reads 2 none "Initialization Failed." OK
-    expect_exit 0 "a failed opening"
+    expect_exit 1 "a failed opening"
     ;;
   empty-data)
     start_demo 1024x768x16 empty
@@ -280,7 +281,7 @@ case $case_name in
     box_reads 2 yes 'Failed to open DIB file Data/Star.bmp.\n' OK
     answer "ERROR" Return
     box_reads 3 none "Initialization Failed." OK
-    expect_exit 0 "a failed opening"
+    expect_exit 1 "a failed opening"
     ;;
   *)
     echo "unknown case $case_name" >&2
