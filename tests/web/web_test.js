@@ -76,9 +76,10 @@ describe("the start question", () => {
     await page.close();
   });
 
+  // A failed opening ends the program with exit code 1.
   test("Yes, then No to the fallback: the program closes with its box, and the page says so", async () => {
     const {page, dialogs} = await open({answers: [true, false, true], routes: kNoFullscreen});
-    assert.match(await waitForEnd(page), /exit code 0\b/);
+    assert.match(await waitForEnd(page), /exit code 1\b/);
     assert.deepEqual(messages(dialogs), [kStart, kFallback, "ERROR\n\nProgram Will Now Close."]);
     assert.equal(await page.evaluate(() => window.demo.frames), 0);
     await page.close();
@@ -180,7 +181,7 @@ describe("a bad star bitmap", () => {
   for (const c of cases) {
     test(`${c.name}: its boxes, then the end`, async () => {
       const {page, dialogs} = await open({answers: [false, true, true], routes: {"**/Data/Star.bmp": c.reply}});
-      assert.match(await waitForEnd(page), /exit code 0\b/);
+      assert.match(await waitForEnd(page), /exit code 1\b/);
       assert.deepEqual(messages(dialogs), [kStart, ...c.boxes]);
       assert.equal(await page.evaluate(() => window.demo.frames), 0);
       await page.close();
@@ -192,7 +193,7 @@ test("a browser without WebGL: a plain message on the page, not a blank canvas",
   const plain = await launch(["--disable-webgl", "--disable-3d-apis"]);
   try {
     const {page, dialogs} = await open({answers: [false, true]}, plain);
-    await waitForEnd(page);
+    assert.match(await waitForEnd(page), /exit code 1\b/);
     assert.deepEqual(messages(dialogs), [kStart, "ERROR\n\nCan't Create A GL Rendering Context."]);
     assert.equal(await page.locator("#problem").isVisible(), true);
     assert.match(await page.textContent("#problem"), /no WebGL/);
