@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the demo, installing missing Debian packages first, and runs it from the folder that holds Data/.
 # With no display, it runs the demo on a virtual one (Xvfb) for a few seconds and saves screenshots instead.
+# ./run.sh --web builds the web page instead and serves it, or with no display screenshots it in Chromium.
 set -euo pipefail
 cd "$(dirname "$0")"
+# The web page instead: served on this machine (tools/web/run-web.sh).
+[ "${1:-}" = --web ] && exec tools/web/run-web.sh
 build=${GALAXIES_BUILD_DIR:-build}
 
 tools/install-deps.sh build

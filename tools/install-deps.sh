@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, when any is missing.
-# Usage: tools/install-deps.sh [build|virtual|test|all|fresh]   (build: the program; virtual: with a virtual
-# display for run.sh; test: every test; all: the tests and the Windows build too; fresh: what
-# tools/fresh-machine-check.sh needs)
+# Usage: tools/install-deps.sh [build|virtual|test|all|web|fresh]   (build: the program; virtual: with a
+# virtual display for run.sh; test: every test; all: the tests and the Windows build too; web: the web page,
+# its browser and its tests; fresh: what tools/fresh-machine-check.sh needs)
 # Each group below is a list of packages; each use names the groups it takes, so a new package goes into
 # the group of the use that needs it, and a new use is a new group and a line in the case below.
 set -euo pipefail
@@ -24,6 +24,9 @@ test=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev valgri
 test+=(fluxbox openbox)
 # The Windows build and its tests under Wine.
 windows=(g++-mingw-w64-x86-64 wine64 wine)
+# The web page: Emscripten, the browser its tests drive, and npm for Playwright (which some nodejs builds carry).
+web=(cmake make emscripten chromium nodejs)
+command -v npm >/dev/null || web+=(npm)
 # A brand-new Debian root to run the README's commands in.
 fresh=(mmdebstrap)
 
@@ -32,9 +35,10 @@ case $what in
   virtual) packages=("${build[@]}" "${virtual[@]}") ;;
   test) packages=("${build[@]}" "${virtual[@]}" "${test[@]}") ;;
   all) packages=("${build[@]}" "${virtual[@]}" "${test[@]}" "${windows[@]}") ;;
+  web) packages=("${web[@]}") ;;
   fresh) packages=("${fresh[@]}") ;;
   *)
-    echo "usage: tools/install-deps.sh [build|virtual|test|all|fresh]" >&2
+    echo "usage: tools/install-deps.sh [build|virtual|test|all|web|fresh]" >&2
     exit 2
     ;;
 esac

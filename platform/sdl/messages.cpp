@@ -1,30 +1,15 @@
 // The stand-in's message queue: SDL events turned into window messages, and the default handling.
-#include <deque>
-
+#include "platform/common/queue.h"
 #include "platform/sdl/sdl_platform.h"
 
 bool g_sdlScreenSaverAllowed = true;
 
-static std::deque<MSG> g_sdlQueue;
-static bool g_sdlQuitPosted = false;
-static int g_sdlQuitCode = 0;
-
 void SdlPost(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    MSG m = {};
-    m.hwnd = window;
-    m.message = message;
-    m.wParam = wParam;
-    m.lParam = lParam;
-    m.time = SDL_GetTicks();
-    g_sdlQueue.push_back(m);
+    QueuePost(window, message, wParam, lParam, SDL_GetTicks());
 }
 
 void SdlDropMessagesOf(HWND window) {
-    for (size_t i = 0; i < g_sdlQueue.size();)
-        if (g_sdlQueue[i].hwnd == window)
-            g_sdlQueue.erase(g_sdlQueue.begin() + i);
-        else
-            i++;
+    QueueDropMessagesOf(window);
 }
 
 struct SdlKeyName {
@@ -70,18 +55,9 @@ static void SdlPostKey(const SDL_KeyboardEvent& event) {
     if (!w) w = g_sdlFocus;
     int vk = SdlVirtualKey(event.keysym.sym);
     if (!w || !vk) return;
-    bool up = event.type == SDL_KEYUP;
     // The modifiers as they were at this key, not after the whole batch of events.
-    bool alt = (event.keysym.mod & KMOD_ALT) != 0 || vk == VK_MENU;
-    // The key-message flags: repeat count 1, Alt held, the key's previous state, and the transition.
-    LPARAM flags = 1;
-    if (alt) flags |= (LPARAM)1 << 29;
-    if (up || event.repeat) flags |= (LPARAM)1 << 30;
-    if (up) flags |= (LPARAM)1 << 31;
-    // Keys held with Alt, Alt itself and F10 are system keys, as on Windows.
-    bool system = alt || vk == VK_F10;
-    UINT message = system ? (up ? WM_SYSKEYUP : WM_SYSKEYDOWN) : (up ? WM_KEYUP : WM_KEYDOWN);
-    SdlPost((HWND)w, message, (WPARAM)vk, flags);
+    bool alt = (event.keysym.mod & KMOD_ALT) != 0;
+    QueuePostKey((HWND)w, vk, event.type == SDL_KEYUP, event.repeat != 0, alt, SDL_GetTicks());
 }
 
 static void SdlSendSize(SdlWindow* w, int width, int height) {
@@ -160,50 +136,16 @@ void SdlPumpEvents() {
     }
 }
 
-static bool SdlWanted(const MSG& m, HWND window, UINT filterMin, UINT filterMax) {
-    if (window && m.hwnd != window) return false;
-    if (filterMin == 0 && filterMax == 0) return true;
-    return m.message >= filterMin && m.message <= filterMax;
-}
-
 BOOL WINAPI PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage) {
     if (!message) return FALSE;
     SdlPumpEvents();
-    for (size_t i = 0; i < g_sdlQueue.size(); i++) {
-        if (!SdlWanted(g_sdlQueue[i], window, filterMin, filterMax)) continue;
-        *message = g_sdlQueue[i];
-        if (removeMessage & PM_REMOVE) g_sdlQueue.erase(g_sdlQueue.begin() + i);
-        return TRUE;
-    }
-    // As on Windows, the quit message comes once nothing else is waiting.
-    bool quitWanted = filterMin == 0 && filterMax == 0 ? true : (WM_QUIT >= filterMin && WM_QUIT <= filterMax);
-    if (g_sdlQuitPosted && quitWanted && !window) {
-        *message = MSG();
-        message->message = WM_QUIT;
-        message->wParam = (WPARAM)g_sdlQuitCode;
-        message->time = SDL_GetTicks();
-        if (removeMessage & PM_REMOVE) g_sdlQuitPosted = false;
-        return TRUE;
-    }
-    return FALSE;
-}
-
-// Character messages are not made: nothing here reads them.
-BOOL WINAPI TranslateMessage(const MSG* message) {
-    if (!message) return FALSE;
-    UINT m = message->message;
-    return (m == WM_KEYDOWN || m == WM_KEYUP || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP) ? TRUE : FALSE;
+    return QueueTake(message, window, filterMin, filterMax, removeMessage, SDL_GetTicks());
 }
 
 LRESULT WINAPI DispatchMessageA(const MSG* message) {
     if (!message) return 0;
     SdlWindow* w = SdlFindWindow(message->hwnd);
     return w ? SdlSend(w, message->message, message->wParam, message->lParam) : 0;
-}
-
-void WINAPI PostQuitMessage(int exitCode) {
-    g_sdlQuitPosted = true;
-    g_sdlQuitCode = exitCode;
 }
 
 LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -32,13 +32,6 @@ struct SdlWindow {
     bool focusPending;  // the focus was asked for before X could give it: taken when the window shows
 };
 
-struct SdlClass {
-    std::string name;
-    HINSTANCE instance;
-    WNDPROC proc;
-    UINT style;
-};
-
 struct SdlRenderContext {
     SDL_GLContext context;
 };

@@ -1,15 +1,12 @@
-// The stand-in's classes, windows, activation and focus, cursor, module and stock resources over SDL2.
+// The stand-in's windows, activation and focus, and cursor over SDL2.
 #include <algorithm>
 
+#include "platform/common/classes.h"
 #include "platform/sdl/sdl_platform.h"
 
 std::vector<SdlWindow*> g_sdlWindows;
 SdlWindow* g_sdlFocus = nullptr;
 
-static std::vector<SdlClass> g_sdlClasses;
-static char g_sdlModule;
-static char g_sdlStockIcon;
-static char g_sdlStockCursor;
 static int g_sdlCursorCount = 0;
 
 SdlWindow* SdlFindWindow(HWND window) {
@@ -34,42 +31,10 @@ LRESULT SdlSend(SdlWindow* window, UINT message, WPARAM wParam, LPARAM lParam) {
     return window->proc((HWND)window, message, wParam, lParam);
 }
 
-static SdlClass* SdlFindClass(LPCSTR name, HINSTANCE instance) {
-    if (!name) return nullptr;
-    for (SdlClass& c : g_sdlClasses)
-        if (c.name == name && c.instance == instance) return &c;
-    return nullptr;
-}
-
-HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
-    return moduleName ? nullptr : (HMODULE)&g_sdlModule;
-}
-
-// The stock icon and cursor are all there is: X draws its own pointer and ignores window icons here.
-HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR iconName) {
-    return (!instance && iconName == IDI_WINLOGO) ? (HICON)&g_sdlStockIcon : nullptr;
-}
-
-HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR cursorName) {
-    return (!instance && cursorName == IDC_ARROW) ? (HCURSOR)&g_sdlStockCursor : nullptr;
-}
-
-ATOM WINAPI RegisterClassA(const WNDCLASSA* windowClass) {
-    if (!windowClass || !windowClass->lpszClassName || !windowClass->lpfnWndProc) return 0;
-    if (SdlFindClass(windowClass->lpszClassName, windowClass->hInstance)) return 0;
-    g_sdlClasses.push_back(
-        {windowClass->lpszClassName, windowClass->hInstance, windowClass->lpfnWndProc, windowClass->style});
-    return (ATOM)g_sdlClasses.size();
-}
-
-BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance) {
-    SdlClass* c = SdlFindClass(className, instance);
-    if (!c) return FALSE;
-    // As on Windows, a class with windows left cannot go.
+bool HasWindowOfClass(const std::string& name, HINSTANCE instance) {
     for (SdlWindow* w : g_sdlWindows)
-        if (w->className == c->name && w->instance == instance) return FALSE;
-    g_sdlClasses.erase(g_sdlClasses.begin() + (c - g_sdlClasses.data()));
-    return TRUE;
+        if (w->className == name && w->instance == instance) return true;
+    return false;
 }
 
 // The cursor is hidden while the count is below zero, as on Windows; SDL hides it over its windows only.
@@ -103,7 +68,7 @@ int SdlRealizeWindow(SdlWindow* window, bool opengl) {
 HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
                             int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID) {
     // One kind of window is offered: a top-level one with no menu.
-    SdlClass* c = SdlFindClass(className, instance);
+    const ClassRecord* c = FindClassRecord(className, instance);
     if (!c || parent || menu || width <= 0 || height <= 0) return nullptr;
     SdlWindow* w = new SdlWindow();
     w->dc.window = w;

@@ -1,0 +1,124 @@
+// The web stand-in's pixel formats, WGL rendering contexts (WebGL contexts of the canvas) and buffer swap,
+// which is also where the loop gives the browser its turn.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/web/web_platform.h"
+
+struct WebRenderContext {
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE handle;
+    WebGl* gl;
+};
+
+static std::vector<WebRenderContext*> g_webContexts;
+static WebRenderContext* g_webCurrent = nullptr;
+
+// One format is offered: RGBA, double-buffered as a canvas always is, depth and alpha as asked.
+static const int kWebPixelFormat = 1;
+
+EM_JS(void, WebSayNoWebGL, (), {
+    if (Module.onNoWebGL) Module.onNoWebGL();
+});
+
+// The next frame of the display: the loop waits here, so the browser shows the frame and handles events.
+EM_ASYNC_JS(void, WebNextFrame, (), {
+    await new Promise(function(resolve) { requestAnimationFrame(resolve); });
+    Module.frameStartedAt = performance.now();
+});
+
+EM_JS(void, WebFrameDone, (), {
+    if (Module.onFrame) Module.onFrame();
+});
+
+static WebRenderContext* WebFindContext(HGLRC renderContext) {
+    for (WebRenderContext* c : g_webContexts)
+        if ((HGLRC)c == renderContext) return c;
+    return nullptr;
+}
+
+int WINAPI ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* format) {
+    WebWindow* w = WebFindWindowOfDc(deviceContext);
+    if (!w || !format || format->iPixelType != PFD_TYPE_RGBA) return 0;
+    return kWebPixelFormat;
+}
+
+BOOL WINAPI SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR* descriptor) {
+    WebWindow* w = WebFindWindowOfDc(deviceContext);
+    if (!w || format != kWebPixelFormat || w->dc.pixelFormat || !descriptor) return FALSE;
+    w->dc.pixelFormat = format;
+    w->dc.format = *descriptor;
+    return TRUE;
+}
+
+HGLRC WINAPI wglCreateContext(HDC deviceContext) {
+    WebWindow* w = WebFindWindowOfDc(deviceContext);
+    if (!w || !w->dc.pixelFormat) return nullptr;
+    const PIXELFORMATDESCRIPTOR& f = w->dc.format;
+    EmscriptenWebGLContextAttributes attributes;
+    emscripten_webgl_init_context_attributes(&attributes);
+    // No alpha bits asked: the canvas must not show the page through the clear colour's alpha of 0.5.
+    attributes.alpha = f.cAlphaBits > 0;
+    attributes.depth = f.cDepthBits > 0;
+    attributes.stencil = f.cStencilBits > 0;
+    // A desktop pixel format has no multisampling; neither has this one, so sprites look the same.
+    attributes.antialias = EM_FALSE;
+    attributes.majorVersion = 1;
+    attributes.minorVersion = 0;
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE handle = emscripten_webgl_create_context("#canvas", &attributes);
+    if (handle <= 0) {
+        WebSayNoWebGL();
+        return nullptr;
+    }
+    WebRenderContext* c = new WebRenderContext();
+    c->handle = handle;
+    c->gl = nullptr;
+    g_webContexts.push_back(c);
+    return (HGLRC)c;
+}
+
+BOOL WINAPI wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
+    if (!renderContext) {
+        if (g_webCurrent) WebGlFlush();
+        g_webCurrent = nullptr;
+        WebGlMakeCurrent(nullptr);
+        return emscripten_webgl_make_context_current(0) == EMSCRIPTEN_RESULT_SUCCESS ? TRUE : FALSE;
+    }
+    WebWindow* w = WebFindWindowOfDc(deviceContext);
+    WebRenderContext* c = WebFindContext(renderContext);
+    if (!w || !c || !w->dc.pixelFormat) return FALSE;
+    if (emscripten_webgl_make_context_current(c->handle) != EMSCRIPTEN_RESULT_SUCCESS) return FALSE;
+    g_webCurrent = c;
+    // The subset's own objects are made in the context the first time it is current.
+    if (!c->gl) c->gl = WebGlCreate();
+    WebGlMakeCurrent(c->gl);
+    return TRUE;
+}
+
+BOOL WINAPI wglDeleteContext(HGLRC renderContext) {
+    WebRenderContext* c = WebFindContext(renderContext);
+    if (!c) return FALSE;
+    if (g_webCurrent == c) {
+        WebGlMakeCurrent(nullptr);
+        g_webCurrent = nullptr;
+    }
+    WebGlDestroy(c->gl);
+    emscripten_webgl_destroy_context(c->handle);
+    g_webContexts.erase(std::find(g_webContexts.begin(), g_webContexts.end(), c));
+    delete c;
+    return TRUE;
+}
+
+// The browser gets its turn even when there is nothing to show: a loop that never gave it would hang the page.
+BOOL WINAPI SwapBuffers(HDC deviceContext) {
+    WebWindow* w = WebFindWindowOfDc(deviceContext);
+    bool shown = w && w->dc.pixelFormat;
+    if (shown) {
+        WebGlFlush();
+        WebFrameDone();
+    }
+    WebNextFrame();
+    return shown ? TRUE : FALSE;
+}
