@@ -52,11 +52,13 @@ while [ $# -gt 0 ]; do
     *) echo "fresh-machine-check: unknown argument '$1' (see --help)" >&2; exit 2 ;;
   esac
 done
-# The README's two commands; later stages (the web build, the Wine tests) are further lines here.
+# The README's commands. The run command goes first, so that it proves on its own that it installs what it
+# needs; the test command then installs the rest; the web page last.
 if [ ${#commands[@]} -eq 0 ]; then
   commands=(
-    "./test.sh"
     "./run.sh"
+    "./test.sh"
+    "./run.sh --web"
   )
 fi
 
@@ -187,6 +189,9 @@ if [ -n "$user" ]; then
   chmod 440 "$root/etc/sudoers.d/$user"
 fi
 
+# The root is a mount point of its own, as / is on an installed machine: a test may make / private in a mount
+# namespace of its own, which needs / to be a mount.
+mount --bind "$root" "$root"
 for m in proc sys dev dev/pts dev/shm; do
   mkdir -p "$root/$m"
   mount --bind "/$m" "$root/$m"
@@ -281,6 +286,28 @@ check_screenshots() {
   done
 }
 
+# check_web_screenshot: the page's headless screenshot, with stars on it.
+check_web_screenshot() {
+  local shot=$clone/build-web/screenshot.png lit
+  if [ ! -s "$root$shot" ]; then
+    echo "fresh-machine-check: ./run.sh --web left no $shot" >&2
+    return 1
+  fi
+  cp "$root$shot" "$logs/web-screenshot.png"
+  lit=$(in_root "convert build-web/screenshot.png -colorspace Gray -threshold 10% -format '%[fx:mean]' info:")
+  echo "web shot: lit share $lit" >>"$logs/screenshots.txt"
+  if ! awk -v v="$lit" 'BEGIN { exit !(v > 0.0005 && v < 0.5) }'; then
+    echo "fresh-machine-check: $shot shows no stars (lit share $lit)" >&2
+    return 1
+  fi
+}
+
+# keep_test_outputs N: the logs and pictures that the tests of command N wrote, kept before the root goes.
+keep_test_outputs() {
+  (cd "$root$clone" && find . -path './build*' \( -name '*.log' -o -name '*.png' -o -name '*.txt' \) \
+    -newer "$logs/.stamp-$1" -size -2M -print0 | xargs -0 -r cp --parents -t "$logs/outputs-$1") 2>/dev/null
+}
+
 # run_logged COMMAND LOG: a process that the command leaves running in the root is a fault; it is ended
 # here, since it would also hold the log's pipe open.
 run_logged() {
@@ -300,6 +327,9 @@ for command in "${commands[@]}"; do
   if [ $status -ne 0 ]; then
     echo "fresh-machine-check: '$command' failed with status $status; the end of its log:" >&2
     tail -n 60 "$log" >&2
+    mkdir -p "$logs/outputs-$n"
+    keep_test_outputs "$n"
+    echo "fresh-machine-check: what its tests wrote is kept in $logs/outputs-$n" >&2
     exit 1
   fi
   check_output "$log" "$n"
@@ -307,6 +337,7 @@ for command in "${commands[@]}"; do
   grep -E 'tests passed, [0-9]+ tests failed out of' "$log" | cut -d' ' -f2- | sed 's/^/    /' | tee -a "$summary" || true
   case $command in
     ./run.sh) check_screenshots ;;
+    "./run.sh --web") check_web_screenshot ;;
   esac
   rm -f "$logs/.stamp-$n"
 done
