@@ -67,6 +67,9 @@ wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 
 # wm_start fluxbox|openbox: a real window manager from Debian on the display, with its files in OUT.
 wm_start() {
+  # Both managers draw their titles through fontconfig, which on its first use after fonts came in builds its
+  # caches: a manager doing that while it takes over the screen leaves new windows unmapped for long.
+  HOME=$OUT fc-cache >/dev/null 2>&1
   case $1 in
     fluxbox)
       # No wallpaper (its setter pops up a complaint without an image viewer), no toolbar, menus or keys.
