@@ -197,6 +197,16 @@ for m in proc sys dev dev/pts dev/shm; do
   mount --bind "/$m" "$root/$m"
 done
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+# This machine's own certificate authorities (a proxy that inspects TLS, say) belong to its network set-up,
+# as resolv.conf does: the root trusts them too, and Node.js, which keeps a list of its own, is pointed at
+# the system's.
+node_ca=""
+if compgen -G "/usr/local/share/ca-certificates/*.crt" >/dev/null; then
+  mkdir -p "$root/usr/local/share/ca-certificates"
+  cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
+  chroot "$root" update-ca-certificates >/dev/null 2>&1
+  node_ca=NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt
+fi
 # As on an installed machine, localhost and the host name resolve (sudo looks the name up).
 [ -s "$root/etc/hosts" ] || printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' >"$root/etc/hosts"
 printf '127.0.1.1\t%s\n' "$(hostname)" >>"$root/etc/hosts"
@@ -227,7 +237,7 @@ phase "clone the project" clone_project || { cat "$logs/clone.log" >&2; exit 1; 
 in_root() {
   chroot "$root" /usr/sbin/runuser -u "${user:-root}" -- \
     /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    HOME="$home" USER="${user:-root}" LOGNAME="${user:-root}" SHELL=/bin/bash LANG=C.UTF-8 TERM=dumb \
+    HOME="$home" USER="${user:-root}" LOGNAME="${user:-root}" SHELL=/bin/bash LANG=C.UTF-8 TERM=dumb $node_ca \
     /bin/bash -c "cd $clone && $1" </dev/null
 }
 
@@ -294,6 +304,11 @@ check_web_screenshot() {
     return 1
   fi
   cp "$root$shot" "$logs/web-screenshot.png"
+  # ImageMagick is there when ./run.sh ran before; a run of the web command alone checks the file only.
+  if ! in_root "command -v convert" >/dev/null; then
+    echo "web shot: not measured, no ImageMagick in the root" >>"$logs/screenshots.txt"
+    return 0
+  fi
   lit=$(in_root "convert build-web/screenshot.png -colorspace Gray -threshold 10% -format '%[fx:mean]' info:")
   echo "web shot: lit share $lit" >>"$logs/screenshots.txt"
   if ! awk -v v="$lit" 'BEGIN { exit !(v > 0.0005 && v < 0.5) }'; then
