@@ -58,9 +58,11 @@ int WriteFramePng(const char* path, const unsigned char* rgba, int width, int he
 // "frame-000042.png": zero-padded to the digits of the last frame, at least six, so names sort.
 void FrameFileName(char* name, size_t nameSize, int frame, int lastFrame);
 
-// The encoder threads --threads 0 stands for: one per core the process may run on, less the one that
-// draws, at least one and at most kMaxDefaultThreads.
-enum { kMaxDefaultThreads = 8, kMaxThreads = 64 };
+// The encoder threads --threads 0 stands for: one for every four cores the process may run on (rounded),
+// at least one and at most kMaxDefaultThreads. The drawing itself runs on Mesa's rasteriser threads, one
+// per core: more encoders than these take its cores and slow the whole run (measured on 11 cores, PNG
+// output fell from 0.96 to 0.77 of drawing's speed with 8 encoders instead of 3).
+enum { kMaxDefaultThreads = 3, kMaxThreads = 64 };
 int DefaultEncoderThreads();
 
 // The way out of the kept frames, run beside the drawing: a fixed set of read-back buffers, PNG

@@ -32,7 +32,7 @@ const char* FramesUsage() {
            "  --out DIR       write the kept frames as DIR/frame-NNNNNN.png (DIR is made if missing)\n"
            "  --hash          print \"FRAME HASH\" per kept frame: a hash of the whole simulation state\n"
            "  --video FILE    encode the kept frames at 60 frames per second with ffmpeg\n"
-           "  --threads N     PNG encoder threads, 1 to 64 (default: one per core but one, at most 8)\n"
+           "  --threads N     PNG encoder threads, 1 to 64 (default: one per four cores, 1 to 3)\n"
            "  --help          show this text\n"
            "\n"
            "Exit status: 0 done, 1 could not write, set up or encode, 2 bad arguments.\n";

@@ -51,7 +51,7 @@ int DefaultEncoderThreads() {
     if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
         cores = CPU_COUNT(&allowed);
     }
-    int threads = cores - 1;
+    int threads = (cores + 1) / 4;
     return threads < 1 ? 1 : threads > kMaxDefaultThreads ? kMaxDefaultThreads : threads;
 }
 
