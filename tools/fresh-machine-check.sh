@@ -82,10 +82,10 @@ if [ -n "$keep_root" ]; then
 else
   root=$(mktemp -d "${TMPDIR:-/tmp}/galaxies-fresh.XXXXXX")
 fi
-# The root grows to about 4 GB with every package installed and the project built.
+# The root grows to about 5 GB with every package installed and the project and its web page built.
 free_kb=$(df --output=avail -k "$root" | tail -n1)
-if [ "$free_kb" -lt $((5 * 1024 * 1024)) ]; then
-  echo "fresh-machine-check: the root needs about 5 GB, and $root has $((free_kb / 1024)) MB free" >&2
+if [ "$free_kb" -lt $((6 * 1024 * 1024)) ]; then
+  echo "fresh-machine-check: the root needs about 6 GB, and $root has $((free_kb / 1024)) MB free" >&2
   rmdir "$root"
   exit 1
 fi
