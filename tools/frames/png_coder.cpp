@@ -222,21 +222,37 @@ public:
     }
 
 private:
-    // The black pixels from here on, at most `count`.
+    // The black pixels from here on, at most `count`: eight at a time, the colour bytes of two pixels
+    // as one masked 64-bit word, then one at a time.
     static int BlackPixels(const unsigned char* pixels, int count) {
+        static const uint64_t kColours = ColourMask();
         int black = 0;
-        while (black + 2 <= count) {
+        for (; black + 8 <= count; black += 8) {
             const unsigned char* p = pixels + (size_t)black * 4;
-            if (p[0] | p[1] | p[2] | p[4] | p[5] | p[6]) {
+            uint64_t a, b, c, d;
+            memcpy(&a, p, 8);
+            memcpy(&b, p + 8, 8);
+            memcpy(&c, p + 16, 8);
+            memcpy(&d, p + 24, 8);
+            if ((a | b | c | d) & kColours) {
                 break;
             }
-            black += 2;
         }
-        if (black < count) {
+        for (; black < count; ++black) {
             const unsigned char* p = pixels + (size_t)black * 4;
-            black += !(p[0] | p[1] | p[2]);
+            if (p[0] | p[1] | p[2]) {
+                break;
+            }
         }
         return black;
+    }
+
+    // The bits of a 64-bit word that hold two pixels' colour bytes, whatever the host's byte order.
+    static uint64_t ColourMask() {
+        const unsigned char bytes[8] = {0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0};
+        uint64_t mask;
+        memcpy(&mask, bytes, sizeof mask);
+        return mask;
     }
 
     void Literal(unsigned char byte) {
