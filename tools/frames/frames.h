@@ -44,7 +44,9 @@ void PrintFrameHash(int frame, const GalaxySim* sim);
 enum FramePixels { kFrameRgba, kFrameBgra };
 
 // Encodes 4-byte pixels read back from GL (bottom row first) as an 8-bit RGB PNG, top row first, into
-// `png`. The same pixels always give the same bytes. Nonzero on success.
+// `png`, made for frames that are mostly black. The same pixels always give the same bytes. Besides the
+// file it keeps, per thread, the literals and matches of one deflate block: about a megabyte. Nonzero on
+// success.
 int EncodeFramePng(const unsigned char* pixels, int width, int height, FramePixels order,
                    std::vector<unsigned char>* png);
 
@@ -68,7 +70,8 @@ int DefaultEncoderThreads();
 // The way out of the kept frames, run beside the drawing: a fixed set of read-back buffers, PNG
 // encoder threads that write each file under a temporary name and rename it in frame order, and a
 // thread that feeds ffmpeg. Memory: (threads + 2) buffers of 4 * width * height bytes, and one
-// encoded PNG per encoder thread. Nonzero on success; prints the reason to stderr on failure.
+// encoded PNG and a block's worth of the coder's tokens per encoder thread. Nonzero on success; prints
+// the reason to stderr on failure.
 int StartFrameOutput(const FramesOptions* options);
 
 // A free read-back buffer for the next kept frame, waiting for one when all are in use; -1 once the

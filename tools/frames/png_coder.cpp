@@ -33,7 +33,7 @@ const int kEndOfBlock = 256;
 const int kMaxCodeBits = 15;
 const int kLengthCodes = 19;   // the alphabet that codes the code lengths
 const int kMaxLengthCodeBits = 7;
-const uint32_t kBlockTokens = 1 << 20;
+const uint32_t kBlockTokens = 1 << 18;
 const uint32_t kAdlerModulus = 65521;
 
 // The order in which a dynamic block gives the code lengths of the code-length alphabet.
@@ -325,10 +325,11 @@ private:
     unsigned char m_pixel[3] = {0, 0, 0};
 };
 
-// Writes deflate blocks of tokens, low bit first.
+// Writes deflate blocks of tokens, low bit first, on at the end of a file, which grows by what each
+// block needs.
 class BlockWriter {
 public:
-    explicit BlockWriter(unsigned char* out) : m_out(out) {}
+    explicit BlockWriter(std::vector<unsigned char>* file) : m_file(file), m_out(file->data() + file->size()) {}
 
     void Block(const std::vector<uint32_t>& tokens, int last) {
         uint32_t frequency[kSymbols] = {};
@@ -354,7 +355,10 @@ public:
         dataBits[1] += matches * 5;
         LengthCodes header;
         PlanHeader(dynamic, &header);
-        if (header.bits + dataBits[0] < dataBits[1]) {
+        int useDynamic = header.bits + dataBits[0] < dataBits[1];
+        uint64_t bits = 3 + (useDynamic ? header.bits + dataBits[0] : dataBits[1]);
+        MakeRoom((size_t)(bits / 8) + 8);
+        if (useDynamic) {
             Put((uint32_t)last | 2u << 1, 3);
             WriteHeader(header);
             WriteTokens(tokens, dynamic, kSymbols, 1);
@@ -364,17 +368,25 @@ public:
         }
     }
 
-    // Pads to a whole byte; returns the end of what was written.
-    unsigned char* Finish() {
+    // Pads to a whole byte and cuts the file to what was written.
+    void Finish() {
         while (m_count > 0) {
             *m_out++ = (unsigned char)m_bits;
             m_bits >>= 8;
             m_count = m_count > 8 ? m_count - 8 : 0;
         }
-        return m_out;
+        m_file->resize((size_t)(m_out - m_file->data()));
     }
 
 private:
+    void MakeRoom(size_t bytes) {
+        size_t at = (size_t)(m_out - m_file->data());
+        if (m_file->size() - at < bytes) {
+            m_file->resize(std::max(at + bytes, 2 * m_file->size()));
+            m_out = m_file->data() + at;
+        }
+    }
+
     // A dynamic block's header: the literal/length code lengths and the distances' (one bit for codes
     // 0 and 2, none for 1) as one run-length coded sequence, in the code-length alphabet.
     struct LengthCodes {
@@ -505,25 +517,35 @@ private:
         }
     }
 
+    std::vector<unsigned char>* m_file;
     unsigned char* m_out;
     uint64_t m_bits = 0;
     int m_count = 0;
 };
 
-unsigned char* PutBigEndian(unsigned char* out, uint32_t value) {
-    out[0] = (unsigned char)(value >> 24);
-    out[1] = (unsigned char)(value >> 16);
-    out[2] = (unsigned char)(value >> 8);
-    out[3] = (unsigned char)value;
-    return out + 4;
+void AppendBigEndian(std::vector<unsigned char>* file, uint32_t value) {
+    const unsigned char bytes[4] = {(unsigned char)(value >> 24), (unsigned char)(value >> 16),
+                                    (unsigned char)(value >> 8), (unsigned char)value};
+    file->insert(file->end(), bytes, bytes + 4);
 }
 
-// Completes the chunk whose length field is at `chunk` and whose data ends at `end`.
-unsigned char* EndChunk(unsigned char* chunk, unsigned char* end) {
-    uint32_t length = (uint32_t)(end - chunk - 8);
-    PutBigEndian(chunk, length);
-    uLong crc = crc32(0L, chunk + 4, (uInt)(length + 4));
-    return PutBigEndian(end, (uint32_t)crc);
+// A chunk's length and type; its data follows, then EndChunk.
+size_t BeginChunk(std::vector<unsigned char>* file, const char* type) {
+    size_t chunk = file->size();
+    AppendBigEndian(file, 0);
+    file->insert(file->end(), type, type + 4);
+    return chunk;
+}
+
+// Fills in the length of the chunk begun at `chunk` and appends its CRC.
+void EndChunk(std::vector<unsigned char>* file, size_t chunk) {
+    uint32_t length = (uint32_t)(file->size() - chunk - 8);
+    unsigned char* start = file->data() + chunk;
+    for (int i = 0; i < 4; ++i) {
+        start[i] = (unsigned char)(length >> (24 - 8 * i));
+    }
+    uLong crc = crc32(0L, start + 4, (uInt)(length + 4));
+    AppendBigEndian(file, (uint32_t)crc);
 }
 
 }  // namespace
@@ -534,36 +556,26 @@ int EncodeFramePng(const unsigned char* pixels, int width, int height, FramePixe
     if (width <= 0 || height <= 0) {
         return 0;
     }
-    // No block is longer than the fixed codes would make it: at most 9 bits for each byte of the rows
-    // (a literal; a match takes 18 bits at most for 3 bytes or more), and under 2 bytes for the block's
-    // own frame. Then the signature, the chunks' frames, and the zlib header and checksum. Under 2^31
-    // bytes for every size the tool allows, as a PNG chunk must be.
-    size_t rows = (size_t)height * (1 + 3 * (size_t)width);
-    size_t most = rows / 8 * 9 + 9 + 2 * (rows / kBlockTokens + 2) + 128;
-    // Grown, never shrunk, so that a thread's later frames write into memory it already has.
-    static thread_local std::vector<unsigned char> scratch;
-    static thread_local std::vector<uint32_t> tokens;
-    if (scratch.size() < most) {
-        scratch.resize(most);
-    }
-    tokens.clear();
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    unsigned char* out = scratch.data();
-    memcpy(out, kSignature, 8);
-    unsigned char* chunk = out + 8;
-    out = PutBigEndian(chunk + 4, 0x49484452);  // IHDR
-    out = PutBigEndian(out, (uint32_t)width);
-    out = PutBigEndian(out, (uint32_t)height);
+    png->insert(png->end(), kSignature, kSignature + 8);
+    size_t chunk = BeginChunk(png, "IHDR");
+    AppendBigEndian(png, (uint32_t)width);
+    AppendBigEndian(png, (uint32_t)height);
     const unsigned char header[5] = {8, 2, 0, 0, 0};  // 8-bit RGB, deflate, filtered by row, not interlaced
-    memcpy(out, header, 5);
-    out = EndChunk(chunk, out + 5);
-    chunk = out;
-    out = PutBigEndian(chunk + 4, 0x49444154);  // IDAT
+    png->insert(png->end(), header, header + 5);
+    EndChunk(png, chunk);
+    // One IDAT chunk. No block is longer than the fixed codes would make it, at most 9 bits for each
+    // byte of the rows (a literal; a match takes 18 bits at most for 3 bytes or more), so the chunk stays
+    // under the 2^31 bytes a chunk may have at every size the tool allows.
+    chunk = BeginChunk(png, "IDAT");
     // The zlib header: deflate with a 32 KB window, the fastest level, no dictionary.
-    *out++ = 0x78;
-    *out++ = 0x01;
+    png->push_back(0x78);
+    png->push_back(0x01);
+    // Kept by the thread from frame to frame, as the file's own memory is by its caller.
+    static thread_local std::vector<uint32_t> tokens;
+    tokens.clear();
     FrameTokens found(&tokens);
-    BlockWriter writer(out);
+    BlockWriter writer(png);
     int red = order == kFrameBgra ? 2 : 0;
     int blue = 2 - red;
     size_t stride = (size_t)width * 4;
@@ -577,10 +589,9 @@ int EncodeFramePng(const unsigned char* pixels, int width, int height, FramePixe
     }
     found.EndRows();
     writer.Block(tokens, 1);
-    out = PutBigEndian(writer.Finish(), found.Adler());
-    out = EndChunk(chunk, out);
-    chunk = out;
-    out = EndChunk(chunk, PutBigEndian(chunk + 4, 0x49454E44));  // IEND
-    png->assign(scratch.data(), out);
+    writer.Finish();
+    AppendBigEndian(png, found.Adler());
+    EndChunk(png, chunk);
+    EndChunk(png, BeginChunk(png, "IEND"));
     return 1;
 }
