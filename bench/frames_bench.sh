@@ -7,10 +7,10 @@ usage() {
     cat <<'EOF'
 usage: bench/frames_bench.sh [--build DIR] [--repeats N] [--seed N] [--threads N] [--keep]
 Runs galaxy-frames at 640x480 (801 frames) and 1920x1080 (200 frames) in three ways: drawing only,
---out (PNG files) and --video, alternating them N times (default 5), and prints the median time of
+--out (PNG files) and --video, alternating them N times (default 7), and prints the median time of
 each, its frames per second and its ratio to drawing only (1.00: as fast as drawing).
   --build DIR    the build folder holding tools/frames/galaxy-frames (default build)
-  --repeats N    runs of each kind at each size (default 5)
+  --repeats N    runs of each kind at each size (default 7)
   --seed N       the scenario (default 58258: four galaxies of about 1,500 stars)
   --threads N    passed on to galaxy-frames (default: its own choice)
   --keep         keep the output folder, whose name is printed
@@ -19,7 +19,7 @@ EOF
 }
 
 build=build
-repeats=5
+repeats=7
 seed=58258
 threads=()
 keep=0

@@ -9,9 +9,10 @@ set -euo pipefail
 
 what=${1:-all}
 
-# The program: compiler, SDL2, Mesa's GL and EGL, libpng; the stand-in uses Xlib directly.
+# The program: compiler, SDL2, Mesa's GL and EGL, zlib for galaxy-frames' PNGs and libpng to read them
+# back; the stand-in uses Xlib directly.
 build=(cmake make g++ pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-dev
-  libegl-mesa0 libpng-dev libx11-dev)
+  libegl-mesa0 zlib1g-dev libpng-dev libx11-dev)
 # A virtual display, its screenshots and keys. SDL's message boxes draw with the X server's core fonts,
 # which are only a recommends of Xvfb's and so are left out by --no-install-recommends.
 virtual=(xvfb xfonts-base xdotool x11-apps x11-utils imagemagick)
