@@ -234,6 +234,7 @@ const PictureCase kPictures[] = {
     {"noise 7x3", [] { return Noise(7, 3, 100); }},
     // Over a block's worth of literals: several blocks, matches reaching back across them.
     {"noise 700x600", [] { return Noise(700, 600, 100); }},
+    {"runs of black across blocks", [] { return Noise(1000, 400, 60); }},
     {"Fibonacci bytes", FibonacciBytes},
 };
 

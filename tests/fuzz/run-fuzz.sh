@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the bitmap loader's fuzz target with clang and runs it for a bounded time; fails on any crash or leak.
-# Usage: tests/fuzz/run-fuzz.sh [seconds] [jobs]    (build directory: $FUZZ_BUILD_DIR, default build-fuzz)
+# Builds the fuzz targets with clang, the bitmap loader's and galaxy-frames' PNG coder's, and runs each for
+# a bounded time; fails on any crash, leak or wrong file.
+# Usage: tests/fuzz/run-fuzz.sh [seconds each] [jobs]    (build directory: $FUZZ_BUILD_DIR, default build-fuzz)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -10,7 +11,7 @@ build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DGALAXIES_FUZZ=ON -DGALAXIES_SANITIZE=ON -DGALAXIES_WERROR=ON
-cmake --build "$build" -j"$(nproc)" --target dib_fuzz make_dib_seeds
+cmake --build "$build" -j"$(nproc)" --target dib_fuzz make_dib_seeds png_coder_fuzz
 
 seeds=$build/dib-seeds
 corpus=$build/dib-corpus
@@ -28,4 +29,15 @@ if [ "$jobs" -gt 1 ]; then
   options+=(-fork="$jobs" -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0)
 fi
 "$build/tests/fuzz/dib_fuzz" "${options[@]}" "$corpus" "$seeds"
-echo "fuzz run of ${seconds}s passed: no crash, leak, timeout or excessive allocation"
+echo "fuzz run of the bitmap loader, ${seconds}s, passed: no crash, leak, timeout or excessive allocation"
+
+# The coder's inputs describe pictures of up to 512 x 64 pixels; they need no seeds.
+png_corpus=$build/png-corpus
+mkdir -p "$png_corpus"
+png_options=(-max_total_time="$seconds" -max_len=2048 -timeout=10 -rss_limit_mb=2048
+  -artifact_prefix="$artifacts/png-" -print_final_stats=1)
+if [ "$jobs" -gt 1 ]; then
+  png_options+=(-fork="$jobs" -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0)
+fi
+"$build/tests/fuzz/png_coder_fuzz" "${png_options[@]}" "$png_corpus"
+echo "fuzz run of the PNG coder, ${seconds}s, passed: every file inflated to its picture"
