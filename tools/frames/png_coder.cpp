@@ -4,7 +4,7 @@
 // searching the black for matches it could have known were there. This coder writes the 8-bit RGB rows
 // unfiltered (a filter would break the black's runs of zeros up) and finds two kinds of match only: a
 // run of black, as a repeat of the zero byte before it, and a run of one colour, as a repeat of the
-// pixel before it. It steps over black two pixels at a time and carries the zlib checksum over a run
+// pixel before it. It steps over black eight pixels at a time and carries the zlib checksum over a run
 // of zeros in one step, so a frame costs little more than one pass over its pixels.
 //
 // The literals and matches found are coded with Huffman codes made for them, in deflate blocks of up to
@@ -28,7 +28,7 @@ const uint32_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
 const uint32_t kMinMatch = 3;
 const uint32_t kMaxMatch = 258;
 const int kSymbols = 286;      // literals 0-255, the end of a block 256, lengths 257-285
-const int kFixedSymbols = 288;  // the fixed code has two lengths more, never used, which shift the 9-bit codes
+const int kFixedSymbols = 288;  // the fixed code has two symbols more, never used, whose codes shift the 9-bit ones
 const int kEndOfBlock = 256;
 const int kMaxCodeBits = 15;
 const int kLengthCodes = 19;   // the alphabet that codes the code lengths
@@ -213,7 +213,7 @@ public:
 
     // Whether a block's worth has been found: the caller codes the tokens and clears them.
     int Full() const { return m_tokens->size() >= kBlockTokens; }
-    // Finds what the last rows left counted.
+    // Turns the zeros that the last row left counted into tokens.
     void EndRows() { EndZeros(); }
 
     uint32_t Adler() {
@@ -273,7 +273,7 @@ private:
         m_sinceReduce = 0;
     }
 
-    // The zero bytes counted so far: a literal zero unless the byte before is one, then repeats of it.
+    // The zero bytes counted so far: a literal zero unless the byte before is a zero, then repeats of it.
     void EndZeros() {
         uint64_t zeros = m_zeros;
         if (!zeros) {
