@@ -63,8 +63,12 @@ void SDL_GL_SwapWindow(SDL_Window* window) {
         words[kFirstSwapNs] = uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
     }
     words[kSwaps] = words[kSwaps] + 1;
-    // Walking every arena takes their locks; once every 64 frames costs nothing that shows.
-    if (words[kSwaps] % 64 == 1) {
+    // Walking every arena takes their locks; once every 64 frames costs nothing that shows. The first
+    // frame of each new context is read too, so that a reading taken just after a window change is of
+    // the new window, not of the old one.
+    static uint64_t s_readForContext = 0;
+    if (words[kSwaps] % 64 == 1 || s_readForContext != words[kContextsMade]) {
+        s_readForContext = words[kContextsMade];
         struct mallinfo2 heap = mallinfo2();
         words[kHeapInUse] = heap.uordblks + heap.hblkhd;
         words[kHeapHeld] = heap.arena + heap.hblkhd;

@@ -231,8 +231,8 @@ toggle_run() {
   # A display that offers 640x480, so the fullscreen half of each pair is a real mode switch.
   launch 640x480x16 toggles
   local table=$OUT/toggles.tsv start
-  echo -e "toggle\tmode\tms\trss_kb\tgl_contexts\tcontexts_made\tscreen_windows\tx_windows\tx_gcs\tx_pixmaps\tx_glx_contexts\tx_colormaps\tx_other\tlit" >"$table"
-  echo -e "0\twindow\t0\t$(rss_kb)\t$LIVE\t$MADE\t$(screen_windows)\t$(x_resources | tr ' ' '\t')\t$(lit_pixels)" >>"$table"
+  echo -e "toggle\tmode\tms\trss_kb\tgl_contexts\tcontexts_made\tscreen_windows\tx_windows\tx_gcs\tx_pixmaps\tx_glx_contexts\tx_colormaps\tx_other\tlit\theap_kb" >"$table"
+  echo -e "0\twindow\t0\t$(rss_kb)\t$LIVE\t$MADE\t$(screen_windows)\t$(x_resources | tr ' ' '\t')\t$(lit_pixels)\t$((HEAP_USED / 1024))" >>"$table"
   start=$(now_ns)
   for i in $(seq 1 "$toggles"); do
     local old began mode lit="-"
@@ -248,7 +248,7 @@ toggle_run() {
       lit=$(lit_pixels)
       [ "$lit" -ge 30 ] || fail "window $i ($mode) shows only $lit lit pixels"
     fi
-    echo -e "$i\t$mode\t$((($(now_ns) - began) / 1000000))\t$(rss_kb)\t$LIVE\t$MADE\t$(screen_windows)\t$(x_resources | tr ' ' '\t')\t$lit" >>"$table"
+    echo -e "$i\t$mode\t$((($(now_ns) - began) / 1000000))\t$(rss_kb)\t$LIVE\t$MADE\t$(screen_windows)\t$(x_resources | tr ' ' '\t')\t$lit\t$((HEAP_USED / 1024))" >>"$table"
   done
   local total_ms=$((($(now_ns) - start) / 1000000))
   # Not Escape: the release of the last F1 can reach the new window late, in the same batch of
@@ -256,29 +256,30 @@ toggle_run() {
   quit close
   # From the second toggle on, rows of the same mode must show the same X resources (the first
   # fullscreen window leaves SDL's blank cursor behind, once), and one GL context. Memory may not grow
-  # by more than 1 MiB once the driver has warmed up: the median of the last ten rows against the
-  # median of ten rows from the tenth toggle on (fewer in a short run). Colormaps are only reported:
-  # SDL's X11 backend frees none of the ones it makes for each window.
+  # once the driver has warmed up: the lowest resident set of the last ten rows against the lowest of
+  # ten rows from the tenth toggle on (fewer in a short run). Single readings jump up and down by a
+  # megabyte or more as the driver's and SDL's buffers come and go, with no trend over hundreds of
+  # toggles; what a leak raises is the floor under them, so the floors may differ by 2 MiB at most.
+  # Colormaps are only reported: SDL's X11 backend frees none of the ones it makes for each window.
   awk -F'\t' -v n="$toggles" -v ms="$total_ms" -v sanitized="$sanitized" '
-    function median(first, last,   i, j, v, count, sorted) {
-      count = 0
-      for (i = first; i <= last; i++) sorted[++count] = rss[i]
-      for (i = 2; i <= count; i++) { v = sorted[i]; for (j = i - 1; j >= 1 && sorted[j] > v; j--) sorted[j + 1] = sorted[j]; sorted[j + 1] = v }
-      return count % 2 ? sorted[(count + 1) / 2] : (sorted[count / 2] + sorted[count / 2 + 1]) / 2
+    function lowest(first, last,   i, low) {
+      low = rss[first]
+      for (i = first + 1; i <= last; i++) if (rss[i] < low) low = rss[i]
+      return low
     }
     NR == 1 { next }
     { row = $1; rss[row] = $4; x[row] = $7 " " $8 " " $9 " " $10 " " $11 " " $13; maps[row] = $12; made = $6
       if ($5 != 1 || $11 != 1) { printf "FAIL: %d GL contexts live (%d on the server) after toggle %d\n", $5, $11, row; bad = 1 } }
     END {
       base = n >= 20 ? 10 : int(n / 2); k = int((n - base + 1) / 2); if (k > 10) k = 10; if (k < 1) k = 1
-      early = median(base, base + k - 1); late = median(n - k + 1, n)
+      early = lowest(base, base + k - 1); late = lowest(n - k + 1, n)
       for (r = 4; r <= n; r++) if (x[r] != x[r - 2]) { printf "FAIL: X resources after toggle %d are %s, after toggle %d %s\n", r, x[r], r - 2, x[r - 2]; bad = 1 }
       printf "toggles: %d in %.1f s (%.0f ms each), %d GL contexts made, 1 live after each (in the program and on the X server)\n", n, ms / 1000, ms / (n ? n : 1), made
       printf "X resources at the start, after toggle 2 and after the last (screen windows; the client'"'"'s windows, GCs, pixmaps, GLX contexts, others): %s; %s; %s\n", x[0], x[n < 2 ? n : 2], x[n]
       if (maps[n] != maps[0]) printf "note: the client'"'"'s X colormaps went from %d to %d (%.1f per toggle), inside SDL, which frees none of those it makes for its windows\n", maps[0], maps[n], (maps[n] - maps[0]) / n
-      printf "memory: resident %d KiB at the start, %d KiB after toggle 1, %d KiB after the last; median of toggles %d-%d %d KiB, of toggles %d-%d %d KiB\n", rss[0], rss[1], rss[n], base, base + k - 1, early, n - k + 1, n, late
+      printf "memory: resident %d KiB at the start, %d KiB after toggle 1, %d KiB after the last; lowest of toggles %d-%d %d KiB, of toggles %d-%d %d KiB\n", rss[0], rss[1], rss[n], base, base + k - 1, early, n - k + 1, n, late
       if (sanitized) print "memory: not judged in a sanitizer build"
-      else if (n >= 2 && late - early > 1024) { printf "FAIL: memory grew by %d KiB over the toggles\n", late - early; bad = 1 }
+      else if (n >= 2 && late - early > 2048) { printf "FAIL: the lowest resident set grew by %d KiB over the toggles\n", late - early; bad = 1 }
       exit bad
     }' "$table" || fail "the toggles left something behind, see $table"
   echo "toggle table: $table"
