@@ -398,6 +398,9 @@ private:
         uint64_t bits;
     };
 
+    // The extra bits after a code-length symbol: the repeat counts of 16, 17 and 18.
+    static int RepeatExtraBits(uint32_t code) { return code == 16 ? 2 : code == 17 ? 3 : code == 18 ? 7 : 0; }
+
     static void PlanHeader(const uint8_t* literalLengths, LengthCodes* header) {
         header->literalCount = kSymbols;
         while (header->literalCount > 257 && !literalLengths[header->literalCount - 1]) {
@@ -446,7 +449,7 @@ private:
         header->bits = 5 + 5 + 4 + 3 * (uint64_t)header->lengthCount;
         for (uint32_t symbol : header->symbols) {
             uint32_t code = symbol & 0xFF;
-            header->bits += header->lengths[code] + (code == 16 ? 2 : code == 17 ? 3 : code == 18 ? 7 : 0);
+            header->bits += header->lengths[code] + RepeatExtraBits(code);
         }
     }
 
@@ -461,7 +464,7 @@ private:
             uint32_t code = symbol & 0xFF;
             Put(header.codes[code], header.lengths[code]);
             if (code >= 16) {
-                Put(symbol >> 8, code == 16 ? 2 : code == 17 ? 3 : 7);
+                Put(symbol >> 8, RepeatExtraBits(code));
             }
         }
     }
@@ -472,7 +475,6 @@ private:
         // Each match as one write: its length code, the length's extra bits and the distance code.
         const LengthSymbols& symbols = Lengths();
         uint32_t distanceCodes[3];
-        uint32_t distanceCodeBits[3];
         if (distanceBits == 1) {
             const uint8_t distanceLengths[3] = {1, 0, 1};
             CanonicalCodes(distanceLengths, 3, distanceCodes);
@@ -480,9 +482,6 @@ private:
             for (uint32_t code = 0; code < 3; ++code) {
                 distanceCodes[code] = Reversed(code, 5);
             }
-        }
-        for (uint32_t& bits : distanceCodeBits) {
-            bits = (uint32_t)distanceBits;
         }
         for (uint32_t token : tokens) {
             if (!(token & kMatch)) {
@@ -498,7 +497,7 @@ private:
             bits |= (length - kLengthBase[index]) << count;
             count += (int)kLengthExtra[index];
             bits |= distanceCodes[distance] << count;
-            count += (int)distanceCodeBits[distance];
+            count += distanceBits;
             Put(bits, count);
         }
         Put(codes[kEndOfBlock], lengths[kEndOfBlock]);
