@@ -2,6 +2,8 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
 
 #include "platform/win32.h"
 #include "scene/scene.h"
@@ -32,64 +34,43 @@ static uint32_t ReadU32(const unsigned char* p) {
     return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
 }
 
-// The whole file in one heap block; the file is closed again before returning. Zero when it cannot be
-// read or is empty (*outOfMemory tells the two causes apart).
-static int ReadWholeFile(const char* name, unsigned char** data, size_t* size, int* outOfMemory) {
-    *data = NULL;
-    *size = 0;
-    *outOfMemory = 0;
-    FILE* file = name ? fopen(name, "rb") : NULL;
-    if (!file) return 0;
-    size_t capacity = 0;
-    size_t used = 0;
-    unsigned char* buffer = NULL;
-    int ok = 1;
-    for (;;) {
-        if (used == capacity) {
-            // Grown by doubling, so a file of any length takes few copies; no length is trusted up front.
-            size_t grown = capacity ? capacity * 2 : 16384;
-            unsigned char* larger = grown > capacity ? (unsigned char*)realloc(buffer, grown) : NULL;
-            if (!larger) {
-                *outOfMemory = 1;
-                ok = 0;
-                break;
-            }
-            buffer = larger;
-            capacity = grown;
-        }
-        size_t got = fread(buffer + used, 1, capacity - used, file);
-        used += got;
-        if (got == 0) {
-            if (ferror(file)) ok = 0;
-            break;
-        }
+// Opens a regular file for reading and gives its real size. Null for anything else: a pipe or a device
+// could keep the open or the reads waiting, or never end, and a folder holds no picture. The name is
+// looked at before it is opened, so that opening never waits.
+static FILE* OpenRegularFile(const char* name, uint64_t* size) {
+    struct stat status;
+    if (!name || stat(name, &status) != 0 || (status.st_mode & S_IFMT) != S_IFREG) return NULL;
+    FILE* file = fopen(name, "rb");
+    if (!file) return NULL;
+    // What was opened is what is read, whatever the name has come to mean since.
+    if (fstat(fileno(file), &status) != 0 || (status.st_mode & S_IFMT) != S_IFREG || status.st_size < 0) {
+        fclose(file);
+        return NULL;
     }
-    fclose(file);
-    if (!ok || used == 0) {
-        free(buffer);
-        return 0;
-    }
-    *data = buffer;
-    *size = used;
-    return 1;
+    *size = (uint64_t)status.st_size;
+    return file;
 }
 
 struct DibLayout {
     int32_t width;
     int32_t height;
     uint32_t bitCount;
-    const unsigned char* table;  // colour table entries, blue-green-red first
+    uint64_t tableStart;  // offset of the colour table's entries, blue-green-red first
     uint64_t tableCount;
     uint32_t entrySize;
-    const unsigned char* bits;  // first (bottom) file row
-    uint64_t stride;            // file row length, padded to 4 bytes
+    uint64_t bitsStart;  // offset of the first (bottom) file row
+    uint64_t stride;     // file row length, padded to 4 bytes
 };
+
+// The file header and the larger of the two picture headers: all that the layout is read from.
+enum { kHeadersSize = 14 + 40 };
 
 enum DibError { kDibOk, kDibUnreadable, kDibUnknown, kDibTooLarge, kDibUnconvertible };
 
-// Checks the headers against the bytes present before anything is allocated or converted.
-static DibError ParseDib(const unsigned char* data, size_t size, DibLayout* layout) {
-    size_t start = 0;
+// Checks the headers against the file's size before anything is allocated or converted. It reads no byte
+// of `data` past the first kHeadersSize, nor past `size`.
+static DibError ParseDib(const unsigned char* data, uint64_t size, DibLayout* layout) {
+    uint64_t start = 0;
     uint64_t pixelOffset = 0;
     int hasFileHeader = size >= 2 && data[0] == 'B' && data[1] == 'M';
     if (hasFileHeader) {
@@ -149,17 +130,18 @@ static DibError ParseDib(const unsigned char* data, size_t size, DibLayout* layo
 
     layout->width = (int32_t)width;
     layout->height = (int32_t)height;
-    layout->table = data + tableStart;
+    layout->tableStart = tableStart;
     layout->tableCount = clrUsed;
-    layout->bits = data + pixelOffset;
+    layout->bitsStart = pixelOffset;
     layout->stride = stride;
     return kDibOk;
 }
 
 // Zero when a palette index lies past the colour table.
-static int ConvertDib(const DibLayout* layout, unsigned char* out) {
+static int ConvertDib(const unsigned char* data, const DibLayout* layout, unsigned char* out) {
+    const unsigned char* table = data + layout->tableStart;
     for (int32_t y = 0; y < layout->height; ++y) {
-        const unsigned char* row = layout->bits + (uint64_t)y * layout->stride;
+        const unsigned char* row = data + layout->bitsStart + (uint64_t)y * layout->stride;
         for (int32_t x = 0; x < layout->width; ++x) {
             const unsigned char* bgr;
             unsigned char expanded[3];
@@ -171,7 +153,7 @@ static int ConvertDib(const DibLayout* layout, unsigned char* out) {
                 uint32_t shift = 8 - layout->bitCount - (uint32_t)(bitPos % 8);
                 uint32_t index = (row[bitPos / 8] >> shift) & ((1u << layout->bitCount) - 1);
                 if (index >= layout->tableCount) return 0;
-                bgr = layout->table + (uint64_t)index * layout->entrySize;
+                bgr = table + (uint64_t)index * layout->entrySize;
                 break;
             }
             case 16: {
@@ -201,19 +183,36 @@ static int ConvertDib(const DibLayout* layout, unsigned char* out) {
 }
 
 RgbImage* LoadDibFile(const char* name) {
-    unsigned char* data;
-    size_t size;
-    int outOfMemory;
-    if (!ReadWholeFile(name, &data, &size, &outOfMemory)) {
-        if (outOfMemory)
-            ShowLoaderError(kOutOfMemory);
-        else
-            ShowOpenError(name ? name : "");
+    uint64_t fileSize = 0;
+    FILE* file = OpenRegularFile(name, &fileSize);
+    unsigned char headers[kHeadersSize];
+    size_t headersSize = fileSize < kHeadersSize ? (size_t)fileSize : (size_t)kHeadersSize;
+    // An empty file cannot be read, like one that cannot be opened.
+    if (!file || fileSize == 0 || fread(headers, 1, headersSize, file) != headersSize) {
+        if (file) fclose(file);
+        ShowOpenError(name ? name : "");
         return NULL;
     }
 
+    // The headers say how many bytes the picture takes, and these are checked against the file's size
+    // first: no more than that is ever read, or allocated.
     DibLayout layout;
-    DibError error = ParseDib(data, size, &layout);
+    DibError error = ParseDib(headers, fileSize, &layout);
+    unsigned char* data = NULL;
+    if (error == kDibOk) {
+        uint64_t needed = layout.bitsStart + layout.stride * (uint64_t)layout.height;
+        size_t kept = needed < headersSize ? (size_t)needed : headersSize;
+        data = needed <= SIZE_MAX ? (unsigned char*)malloc((size_t)needed) : NULL;
+        if (!data) {
+            error = kDibTooLarge;
+        } else {
+            memcpy(data, headers, kept);
+            // A file that has shrunk since its size was taken cannot be read.
+            if (fread(data + kept, 1, (size_t)needed - kept, file) != (size_t)needed - kept) error = kDibUnreadable;
+        }
+    }
+    fclose(file);
+
     RgbImage* image = NULL;
     unsigned char* pixels = NULL;
     if (error == kDibOk) {
@@ -221,7 +220,7 @@ RgbImage* LoadDibFile(const char* name) {
         pixels = (unsigned char*)malloc((size_t)layout.width * (size_t)layout.height * 3);
         if (!image || !pixels)
             error = kDibTooLarge;
-        else if (!ConvertDib(&layout, pixels))
+        else if (!ConvertDib(data, &layout, pixels))
             error = kDibUnconvertible;
     }
     free(data);

@@ -1,6 +1,7 @@
 // Readies a new GL context: the star texture, the sprite list, the fixed state and the projection.
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <time.h>
 
 #include "platform/gl.h"
@@ -12,6 +13,11 @@ const float g_starHalfSize = 0.03f;
 RgbImage* LoadBitmapIfPresent(const char* name) {
     if (!name) return NULL;
     // A missing file is not the loader's business: no message, just no picture.
+    struct stat status;
+    if (stat(name, &status) != 0) return NULL;
+    // Opening a pipe or a device to see whether it opens could wait for ever: whatever is there but is no
+    // regular file goes straight to the loader, which refuses it with its message.
+    if ((status.st_mode & S_IFMT) != S_IFREG) return LoadDibFile(name);
     FILE* file = fopen(name, "r");
     if (!file) return NULL;
     fclose(file);

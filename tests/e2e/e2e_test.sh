@@ -6,8 +6,8 @@ set -u
 case_name=$1 galaxies=$2 probe=$3 XWIN=$4 shotstat=$5 data=$6 outroot=$7 WM=${8:-}
 source "$(dirname "$0")/../platform/xvfb.sh"
 
-# start_demo SCREEN star|none|empty [XVFB-ARGUMENT...]: runs the demo from a folder of its own holding that
-# Data/Star.bmp, with no terminal to answer on.
+# start_demo SCREEN star|none|empty|fifo|zero [XVFB-ARGUMENT...]: runs the demo from a folder of its own
+# holding that Data/Star.bmp (a pipe with no writer, a link to /dev/zero), with no terminal to answer on.
 start_demo() {
   xvfb_start "$1" "$outroot/$case_name${WM:+-$WM}" "${@:3}"
   [ -n "$WM" ] && wm_start "$WM"
@@ -16,6 +16,8 @@ start_demo() {
   case $2 in
     star) mkdir "$OUT/run/Data" && cp "$data/Star.bmp" "$OUT/run/Data/" ;;
     empty) mkdir "$OUT/run/Data" && : >"$OUT/run/Data/Star.bmp" ;;
+    fifo) mkdir "$OUT/run/Data" && mkfifo "$OUT/run/Data/Star.bmp" ;;
+    zero) mkdir "$OUT/run/Data" && ln -s /dev/zero "$OUT/run/Data/Star.bmp" ;;
   esac
   cd "$OUT/run" || fail "no run folder"
   app_start "$galaxies" </dev/null
@@ -40,7 +42,8 @@ answer() {
   poll 10 "the box \"$1\" to go after $2" box_gone "$1"
 }
 
-# box_reads N KIND TEXT: box N looks exactly like a KIND box with TEXT drawn by the probe (X draws no caption).
+# box_reads N KIND TEXT [owned]: box N looks exactly like a KIND box with TEXT drawn by the probe (X draws no
+# caption); an owned box, in its owner's colours.
 box_reads() {
   app_start "$probe" "box $2 $3"
   poll 10 "the probe's reference box" box_exists "Probe Box"
@@ -50,7 +53,7 @@ box_reads() {
   kill "$APP_PID" 2>/dev/null
   APP_PID=""
   local differing
-  differing=$("$shotstat" diff "$OUT/box-$1.ppm" "$OUT/expected-$1.ppm")
+  differing=$("$shotstat" "$([ "${4:-}" = owned ] && echo recoloured || echo diff)" "$OUT/box-$1.ppm" "$OUT/expected-$1.ppm")
   [ "$differing" = 0 ] || fail "box $1 does not read \"$3\" ($differing pixels differ; $OUT/box-$1.ppm vs $OUT/expected-$1.ppm)"
 }
 
@@ -228,14 +231,17 @@ case $case_name in
     expect_exit 1 "a failed opening"
     box_reads 2 ok "Initialization Failed."
     ;;
-  empty-data)
-    start_demo 1024x768x16 empty
+  empty-data | fifo-data | zero-data)
+    # An empty file, and what is no file at all (a pipe would wait for a writer, the zero device never
+    # ends), cannot be read: the loader says so at once.
+    start_demo 1024x768x16 "${case_name%-data}"
     answer "Start FullScreen?" Escape
     poll 20 "the loader's \"Error\" box" box_exists "Error"
     box_exists "ERROR" && fail "the \"ERROR\" box came before the loader's"
     answer "Error" Return
     answer "ERROR" Return
     expect_exit 1 "a failed opening"
+    box_reads 2 ok 'Failed to open DIB file Data/Star.bmp.\n' owned
     box_reads 3 ok "Initialization Failed."
     ;;
   *)

@@ -1,9 +1,11 @@
 // Measures screenshots for the end-to-end checks: how much is lit, in how many colours, how spread out,
-// and how many pixels two shots differ in. Reads binary PPM (convert shot.png ppm:file.ppm).
+// and how many pixels two shots differ in, as they are or once one's colours are renamed to the other's.
+// Reads binary PPM (convert shot.png ppm:file.ppm).
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
 
+#include <map>
 #include <set>
 #include <vector>
 
@@ -84,7 +86,32 @@ int main(int argc, char** argv) {
         printf("%ld\n", differing);
         return 0;
     }
-    fprintf(stderr, "usage: %s stats SHOT.ppm | diff A.ppm B.ppm\n  stats prints: lit-pixels colours spread\n",
+    // A box owned by a GL window takes that window's colour map: the same picture in other colours.
+    if (argc == 4 && !strcmp(argv[1], "recoloured")) {
+        Shot a, b;
+        if (!ReadPpm(argv[2], &a) || !ReadPpm(argv[3], &b)) return fprintf(stderr, "cannot read the shots\n"), 2;
+        if (a.width != b.width || a.height != b.height) return printf("%d\n", a.width * a.height), 0;
+        // Each colour of A stands for the colour of B under its first pixel, and no two for the same one.
+        std::map<unsigned, unsigned> aToB, bToA;
+        long differing = 0;
+        for (size_t i = 0; i < a.rgb.size(); i += 3) {
+            unsigned ca = a.rgb[i] << 16 | a.rgb[i + 1] << 8 | a.rgb[i + 2];
+            unsigned cb = b.rgb[i] << 16 | b.rgb[i + 1] << 8 | b.rgb[i + 2];
+            auto ab = aToB.find(ca);
+            auto ba = bToA.find(cb);
+            if (ab == aToB.end() && ba == bToA.end()) {
+                aToB[ca] = cb;
+                bToA[cb] = ca;
+            } else if (ab == aToB.end() || ab->second != cb) {
+                differing++;
+            }
+        }
+        printf("%ld\n", differing);
+        return 0;
+    }
+    fprintf(stderr,
+            "usage: %s stats SHOT.ppm | diff A.ppm B.ppm | recoloured A.ppm B.ppm\n"
+            "  stats prints: lit-pixels colours spread\n",
             argv[0]);
     return 2;
 }

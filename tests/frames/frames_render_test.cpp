@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -188,6 +189,41 @@ TEST(FramesTool, MissingStarPictureFailsWithTheReason) {
     EXPECT_NE(run.err.find("Data/Star.bmp"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
     fs::remove_all(work);
+}
+
+// Whatever stands at Data/Star.bmp but is no regular file is refused at once, as a file that cannot be
+// read: a pipe would keep the open waiting for a writer, and the zero device would be read until memory
+// ran out.
+TEST(FramesTool, AStarPictureThatIsNoRegularFileIsRefusedAtOnce) {
+    const struct {
+        const char* kind;
+        bool (*make)(const fs::path& at);
+    } cases[] = {
+        {"a pipe", [](const fs::path& at) { return mkfifo(at.c_str(), 0644) == 0; }},
+        {"a link to /dev/zero", [](const fs::path& at) { return symlink("/dev/zero", at.c_str()) == 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        fs::path work = MakeTempFolder();
+        fs::create_directory(work / "Data");
+        ASSERT_TRUE(c.make(work / "Data" / "Star.bmp"));
+        RunningTool running = StartTool({"--seed", "1", "--frames", "1", "--hash"}, work.string());
+        // A run still going a minute on is stopped: it is waiting for ever, or reading without end.
+        bool ended = false;
+        for (int tenth = 0; tenth < 600 && !ended; ++tenth) {
+            siginfo_t info{};
+            // Looked at, not reaped: WaitForTool takes the status.
+            ended = waitid(P_PID, id_t(running.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+            if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (!ended) kill(running.pid, SIGKILL);
+        ToolRun run = WaitForTool(running);
+        EXPECT_TRUE(ended) << "still running after a minute";
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("Error: Failed to open DIB file Data/Star.bmp.\n"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+        fs::remove_all(work);
+    }
 }
 
 TEST(FramesRender, ShowsProgressWhenStandardErrorIsATerminal) {

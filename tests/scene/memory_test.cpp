@@ -45,3 +45,49 @@ TEST(LoaderMemory, AnOpenMessageThatCannotBeFormattedBecomesOutOfMemory) {
     ASSERT_EQ(g_fake.boxes.size(), 1u);
     EXPECT_EQ(g_fake.boxes[0].text, "Out of memory.");
 }
+
+struct LongFileCase {
+    const char* name;
+    int32_t width, height;  // what the headers say, in place of the picture's own
+    uintmax_t fileSize;
+    bool loads;
+};
+
+// Only what the headers say the picture takes is read, after they are checked against the file's size: a
+// long tail after a picture, or headers that promise more than the file holds, never make the loader take
+// a block near the size of the file.
+TEST(LoaderMemory, TakesNoMoreThanTheHeadersSayThePictureNeeds) {
+    const uintmax_t k64MiB = uintmax_t(64) << 20;
+    const LongFileCase cases[] = {
+        {"a picture followed by 64 MiB", 0, 0, k64MiB, true},
+        {"headers for 8000 x 8000 pixels in a 64 MiB file", 8000, 8000, k64MiB, false},
+    };
+    for (const LongFileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::vector<unsigned char> bytes = EncodeDib(SmallTwoColourPicture(), DibForm());
+        size_t header = InfoHeaderOffset(DibForm());
+        if (c.width) {
+            for (int k = 0; k < 4; ++k) bytes[header + 4 + k] = (unsigned char)(uint32_t(c.width) >> (8 * k));
+            for (int k = 0; k < 4; ++k) bytes[header + 8 + k] = (unsigned char)(uint32_t(c.height) >> (8 * k));
+        }
+        std::string file = dir.Write("picture.bmp", bytes);
+        // The rest reads as zeros and takes no disk where the file system allows holes.
+        std::filesystem::resize_file(file, c.fileSize);
+        ResetFakeWin32();
+        g_heapLargest = 0;
+        RgbImage* image = LoadDibFile(file.c_str());
+        EXPECT_LT(g_heapLargest, size_t(1) << 20);
+        if (c.loads) {
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(image->width, SmallTwoColourPicture().width);
+            EXPECT_TRUE(g_fake.boxes.empty());
+            free(image->pixels);
+            free(image);
+        } else {
+            EXPECT_EQ(image, nullptr);
+            ASSERT_EQ(g_fake.boxes.size(), 1u);
+            EXPECT_EQ(g_fake.boxes[0].text, "Failed to open DIB file " + file + ".\n");
+        }
+    }
+}
