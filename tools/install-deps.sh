@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, when any is missing.
-# Usage: tools/install-deps.sh [build|virtual|test|all|web|fresh]   (build: the program; virtual: with a
-# virtual display for run.sh; test: every test; all: the tests and the Windows build too; web: the web page,
-# its browser and its tests; fresh: what tools/fresh-machine-check.sh needs)
+# Usage: tools/install-deps.sh [build|virtual|test|all|web|fresh|format]   (build: the program; virtual: with
+# a virtual display for run.sh; test: every test; all: the tests and the Windows build too; web: the web page,
+# its browser and its tests; fresh: what tools/fresh-machine-check.sh needs; format: the style checker)
 # Each group below is a list of packages; each use names the groups it takes, so a new package goes into
 # the group of the use that needs it, and a new use is a new group and a line in the case below.
 set -euo pipefail
@@ -30,6 +30,8 @@ web=(cmake make emscripten chromium nodejs)
 command -v npm >/dev/null || web+=(npm)
 # A brand-new Debian root to run the README's commands in.
 fresh=(mmdebstrap)
+# The house style's checker (tools/check-format.sh).
+format=(clang-format-14)
 
 case $what in
   build) packages=("${build[@]}") ;;
@@ -38,8 +40,9 @@ case $what in
   all) packages=("${build[@]}" "${virtual[@]}" "${test[@]}" "${windows[@]}") ;;
   web) packages=("${web[@]}") ;;
   fresh) packages=("${fresh[@]}") ;;
+  format) packages=("${format[@]}") ;;
   *)
-    echo "usage: tools/install-deps.sh [build|virtual|test|all|web|fresh]" >&2
+    echo "usage: tools/install-deps.sh [build|virtual|test|all|web|fresh|format]" >&2
     exit 2
     ;;
 esac
