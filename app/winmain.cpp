@@ -40,5 +40,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         }
     }
     CloseSceneWindow();
+    // The wParam of the last message taken: the quit message's 0 after a close request; after Escape, as
+    // the Windows program always ended, whatever that message was, Escape's own 27 unless another came after it.
     return (int)message.wParam;
 }

@@ -25,6 +25,7 @@ void StepAndDrawGalaxies() {
     // With no record there is nothing to advance or draw.
     if (!sim) return;
     BeginStep(sim);
+    // 57.32 degrees to the radian, a little over 180/pi: the camera circles at the pace it always has.
     const float angle = float(sim->viewAngle * 57.32);
     Galaxy* galaxies = sim->galaxies;
     const int32_t count = galaxies ? sim->galaxyCount : 0;

@@ -49,6 +49,7 @@ void ResizeScene(int32_t width, int32_t height) {
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
+    // The near plane at the float nearest 0.1, widened: the depth range every picture has been drawn with.
     gluPerspective(45.0, (double)width / (double)height, (double)0.1f, 100.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();

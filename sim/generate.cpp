@@ -7,7 +7,7 @@
 
 GalaxySim* g_sim = nullptr;
 
-// The angle factor as written, not 2*pi to full precision.
+// Angles are drawn over 6.283185307, not 2*pi to full precision: the scenarios of every seed were made so.
 static const double kTurn = 6.283185307;
 
 static void ReleaseScenario(GalaxySim* sim) {
@@ -68,6 +68,7 @@ void GenerateScenario() {
 
     for (int32_t i = 0; i < count; ++i) {
         Galaxy* galaxy = &galaxies[i];
+        // 0 to 253, never full intensity: the colours every seed has always had.
         galaxy->red = RandomInt() % 254;
         galaxy->blue = RandomInt() % 254;
         galaxy->green = RandomInt() % 254;

@@ -294,7 +294,7 @@ static void FixedToDoubleDouble(const Fixed& a, double out[2]) {
 }
 
 // sin(i pi/256) for i = 0 to 128, and 2^(j/32) for j = 0 to 31, made by the accurate path at the first
-// call (about half a millisecond, once per process): the same bits everywhere, and no lists of digits.
+// call, once per process (docs/benchmarks.md gives its cost): the same bits everywhere, and no lists of digits.
 struct Tables {
     double sine[129][2];
     double exp[32][2];

@@ -14,6 +14,8 @@ struct Galaxy {
     Star* stars;
     double centre[3];
     double velocity[3];  // per time unit
+    // Red, blue, green: the order in which generation draws them, so that a seed keeps its colours; the
+    // colour call takes them as red, green, blue.
     int32_t red;
     int32_t blue;
     int32_t green;

@@ -33,6 +33,8 @@ static inline GALAXIES_ALWAYS_INLINE void PullAndMove(StarChunk* __restrict chun
                                                       const Galaxy* __restrict galaxies, int32_t galaxyCount,
                                                       double mass) {
     const int32_t cores = Cores ? Cores : galaxyCount;
+    // Far above the far formula's value at the threshold: a star that grazes a core is flung away, as in
+    // every scenario the program has shown.
     const double nearPull = mass * 4e19;
     for (int i = 0; i < count; ++i) {
         const double x = chunk->px[i], y = chunk->py[i], z = chunk->pz[i];
@@ -111,7 +113,8 @@ static void PullCorePair(Galaxy* a, Galaxy* b) {
     double d[3];
     for (int k = 0; k < 3; ++k) d[k] = b->centre[k] - a->centre[k];
     double r2 = (d[2] * d[2] + d[1] * d[1]) + d[0] * d[0];
-    // The square of the first core's own mass, as a 32-bit product.
+    // The square of the first core's own mass, as a 32-bit product, where gravity would take both masses:
+    // the encounters the program shows are made by this pull, and a seed keeps its encounter.
     double q = double(int32_t(uint32_t(a->mass) * uint32_t(a->mass)));
     double g = r2 > kNearSquared ? (q / (sqrt(r2) * r2)) * kCorePull : q * 5e6;
     for (int k = 0; k < 3; ++k) a->velocity[k] += (d[k] * g) / double(a->mass);
