@@ -12,13 +12,15 @@
 #include "tools/frames/frames.h"
 
 // The test hook GALAXY_FRAMES_TEST_DISK_BYTES makes the run's files share a disk of that many bytes:
-// the write that would pass it fails as a full disk does. Read once; -1 when unset.
+// the write that would pass it fails as a full disk does. -1 when unset.
+static long long ReadTestDiskBytes() {
+    const char* text = getenv("GALAXY_FRAMES_TEST_DISK_BYTES");
+    return text && text[0] ? atoll(text) : -1;
+}
+
+// Read once, by whichever encoder thread comes first: a local static's initialisation is made once for all threads.
 static long long TestDiskBytes() {
-    static long long bytes = -2;
-    if (bytes == -2) {
-        const char* text = getenv("GALAXY_FRAMES_TEST_DISK_BYTES");
-        bytes = text && text[0] ? atoll(text) : -1;
-    }
+    static const long long bytes = ReadTestDiskBytes();
     return bytes;
 }
 

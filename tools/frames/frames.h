@@ -67,6 +67,23 @@ void FrameFileName(char* name, size_t nameSize, int frame, int lastFrame);
 enum { kMaxDefaultThreads = 3, kMaxThreads = 64 };
 int DefaultEncoderThreads();
 
+// "640x480 frames with 3 encoder threads": the load that memory and thread failures are reported with.
+void DescribeFrameLoad(const FramesOptions* options, char* text, size_t textSize);
+
+// The memory a run holds at most: GL's buffers (a ring of `ring` when frames are kept) and the output's.
+double FrameMemoryBytes(const FramesOptions* options, int ring);
+
+// Nonzero when the video's name ends in an extension that can tell ffmpeg the format.
+int VideoNameHasFormat(const char* video);
+
+// Before any work: the video's folder must take a file, and an existing video of that name must be a
+// file. Makes the hidden file that ffmpeg will write; `ffmpeg` is the program's path. Nonzero on
+// success; prints the reason to stderr on failure.
+int PrepareVideoFile(const char* video, const char* ffmpeg);
+
+// Removes the hidden file of a video that was not made; nothing once the video has its name.
+void DiscardVideoFile();
+
 // The way out of the kept frames, run beside the drawing: a fixed set of read-back buffers, PNG
 // encoder threads that write each file under a temporary name and rename it in frame order, and a
 // thread that feeds ffmpeg. Memory: (threads + 2) buffers of 4 * width * height bytes, and one

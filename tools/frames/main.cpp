@@ -5,13 +5,16 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "scene/scene.h"
@@ -35,10 +38,16 @@ static int s_ringBusy[kReadBackRing];  // drawn, and not yet read back
 static int s_readerStopping = 0;
 static int s_readerFailed = 0;
 
-static int FindOnPath(const char* program) {
+// SIGINT or SIGTERM: the drawing stops at the next frame, and what is unfinished is removed.
+static volatile sig_atomic_t s_stopSignal = 0;
+
+static void NoteStopSignal(int signal) { s_stopSignal = signal; }
+
+// Where `program` is on PATH; empty when it is not.
+static std::string FindOnPath(const char* program) {
     const char* path = getenv("PATH");
     if (!path) {
-        return 0;
+        return "";
     }
     std::string folders = path;
     size_t start = 0;
@@ -50,11 +59,51 @@ static int FindOnPath(const char* program) {
         std::string folder = folders.substr(start, end - start);
         std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + program;
         if (access(candidate.c_str(), X_OK) == 0) {
-            return 1;
+            return candidate;
         }
         start = end + 1;
     }
-    return 0;
+    return "";
+}
+
+// Mesa's software renderer maps about this much address space before the first frame, whatever the size.
+static const double kBaseAddressSpace = 1.5 * (1 << 30);
+static const double kThreadStack = 8 << 20;
+
+// Refuses a run that the machine cannot hold, before any work: the memory it needs against physical
+// memory, and against the address-space limit when one is set. The test hook
+// GALAXY_FRAMES_TEST_MEMORY_BYTES stands for a machine of that much memory and no limit.
+static int FitsInMemory(const FramesOptions* options, int ring) {
+    double need = FrameMemoryBytes(options, ring);
+    double memory = (double)sysconf(_SC_PHYS_PAGES) * (double)sysconf(_SC_PAGE_SIZE);
+    double limit = -1;
+    const char* test = getenv("GALAXY_FRAMES_TEST_MEMORY_BYTES");
+    struct rlimit space;
+    if (test && test[0]) {
+        memory = atof(test);
+    } else if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) {
+        limit = (double)space.rlim_cur;
+    }
+    char load[128];
+    DescribeFrameLoad(options, load, sizeof load);
+    const double gib = (double)(1 << 30);
+    if (memory > 0 && need > memory) {
+        fprintf(stderr,
+                "galaxy-frames: %s need about %.1f GiB, more than the %.1f GiB of memory here; "
+                "try fewer --threads or a smaller --size\n",
+                load, need / gib, memory / gib);
+        return 0;
+    }
+    int threads = options->threads ? options->threads : DefaultEncoderThreads();
+    double address = need + kBaseAddressSpace + kThreadStack * (threads + 2);
+    if (limit >= 0 && address > limit) {
+        fprintf(stderr,
+                "galaxy-frames: %s need about %.1f GiB of address space, more than the limit of %.1f GiB "
+                "(ulimit -v); raise it, or try fewer --threads or a smaller --size\n",
+                load, address / gib, limit / gib);
+        return 0;
+    }
+    return 1;
 }
 
 // Makes the folder and its missing parents, then proves it writable by making a file in it:
@@ -179,16 +228,30 @@ static int Render(const FramesOptions* options) {
     }
     std::thread reader;
     if (output) {
-        reader = std::thread(ReadFramesBack);
+        try {
+            reader = std::thread(ReadFramesBack);
+        } catch (const std::system_error& error) {
+            char load[128];
+            DescribeFrameLoad(options, load, sizeof load);
+            fprintf(stderr, "galaxy-frames: cannot start a thread (%s) for %s; try fewer --threads or a smaller --size\n",
+                    error.code().message().c_str(), load);
+            FinishFrameOutput(0);
+            CloseHeadlessGl();
+            return 0;
+        }
     }
     int progress = isatty(2);
     int ok = 1;
     int buffer = 0;
-    for (int frame = 1; ok && frame <= options->frames; ++frame) {
+    for (int frame = 1; ok && !s_stopSignal && frame <= options->frames; ++frame) {
         DrawFrame();
         if (frame % options->every == 0) {
             if (options->hash) {
                 PrintFrameHash(frame, g_sim);
+                if (ferror(stdout)) {
+                    fprintf(stderr, "galaxy-frames: cannot write the hashes: %s\n", strerror(errno));
+                    ok = 0;
+                }
             }
             if (output) {
                 int next = (buffer + 1) % kReadBackRing;
@@ -203,6 +266,7 @@ static int Render(const FramesOptions* options) {
     if (progress) {
         fprintf(stderr, "\n");
     }
+    ok = ok && !s_stopSignal;
     if (output) {
         ok = StopReader(&reader) && ok;
         ok = FinishFrameOutput(ok) && ok;
@@ -220,27 +284,50 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         fputs(FramesUsage(), stdout);
+        if (fflush(stdout) != 0 || ferror(stdout)) {
+            fprintf(stderr, "galaxy-frames: cannot write the help: %s\n", strerror(errno));
+            return 1;
+        }
         return 0;
     }
     // Everything that can be found missing is found before the first frame.
-    if (options.video && !FindOnPath("ffmpeg")) {
+    std::string ffmpeg = options.video ? FindOnPath("ffmpeg") : "";
+    if (options.video && ffmpeg.empty()) {
         fprintf(stderr,
                 "galaxy-frames: --video needs ffmpeg, which is not installed; "
                 "install it with: sudo apt-get install ffmpeg\n");
         return 1;
     }
+    if (!FitsInMemory(&options, kReadBackRing)) {
+        return 1;
+    }
     if (options.outDir && !PrepareOutFolder(options.outDir)) {
         return 1;
     }
+    struct sigaction stop;
+    memset(&stop, 0, sizeof stop);
+    stop.sa_handler = NoteStopSignal;
+    sigemptyset(&stop.sa_mask);
+    stop.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &stop, nullptr);
+    sigaction(SIGTERM, &stop, nullptr);
     if (options.video) {
-        FILE* probe = fopen(options.video, "wb");
-        if (!probe) {
-            fprintf(stderr, "galaxy-frames: cannot write the video %s: %s\n", options.video, strerror(errno));
+        if (!PrepareVideoFile(options.video, ffmpeg.c_str())) {
             return 1;
         }
-        fclose(probe);
         // A broken pipe to ffmpeg is reported from the write, not by dying.
         signal(SIGPIPE, SIG_IGN);
     }
-    return Render(&options) ? 0 : 1;
+    int ok = Render(&options);
+    DiscardVideoFile();
+    if (s_stopSignal) {
+        fprintf(stderr, "galaxy-frames: stopped by %s; the unfinished files are removed\n",
+                s_stopSignal == SIGINT ? "SIGINT" : "SIGTERM");
+        return 128 + s_stopSignal;
+    }
+    if (ok && options.hash && (fflush(stdout) != 0 || ferror(stdout))) {
+        fprintf(stderr, "galaxy-frames: cannot write the hashes: %s\n", strerror(errno));
+        return 1;
+    }
+    return ok ? 0 : 1;
 }

@@ -164,6 +164,10 @@ int ParseFramesOptions(int argc, char** argv, FramesOptions* options, char* erro
             return 0;
         } else if (!strcmp(name, "--out")) {
             options->outDir = value;
+        } else if (!VideoNameHasFormat(value)) {
+            snprintf(error, errorSize, "--video needs a name ending in the format's extension, such as .mp4, not '%s'",
+                     value);
+            return 0;
         } else {
             options->video = value;
         }

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <spawn.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +14,9 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -44,6 +48,10 @@ static int s_stopping = 0;
 static int s_failed = 0;
 static int s_videoPipe = -1;
 static pid_t s_videoProcess = -1;
+static int s_videoErrors = -1;  // what ffmpeg wrote to its standard error
+static std::string s_ffmpeg;
+static std::string s_videoFolder;
+static std::string s_videoTemporaryName;  // in the video's folder; empty when there is none
 
 int DefaultEncoderThreads() {
     int cores = 1;
@@ -103,6 +111,31 @@ static int NextJob(std::deque<int>* queue, std::unique_lock<std::mutex>* hold) {
     int slot = queue->front();
     queue->pop_front();
     return slot;
+}
+
+void DescribeFrameLoad(const FramesOptions* options, char* text, size_t textSize) {
+    int encoders = options->outDir ? (options->threads ? options->threads : DefaultEncoderThreads()) : 0;
+    snprintf(text, textSize, "%dx%d frames with %d encoder thread%s", options->width, options->height, encoders,
+             encoders == 1 ? "" : "s");
+}
+
+static std::string OutOfMemory(const char* what) {
+    char load[128];
+    DescribeFrameLoad(&s_options, load, sizeof load);
+    return std::string(what) + " for " + load + "; try fewer --threads or a smaller --size";
+}
+
+// A thread's work, ending the output with one line when memory or a thread runs out, instead of the program.
+static void RunGuarded(void (*work)()) {
+    try {
+        work();
+    } catch (const std::bad_alloc&) {
+        std::lock_guard<std::mutex> hold(s_lock);
+        FailOutput(OutOfMemory("out of memory"));
+    } catch (const std::system_error& error) {
+        std::lock_guard<std::mutex> hold(s_lock);
+        FailOutput(OutOfMemory((std::string("cannot go on (") + error.what() + ")").c_str()));
+    }
 }
 
 static void EncodeFrames() {
@@ -169,11 +202,68 @@ static void FeedVideo() {
     }
 }
 
-static int StartVideo(const char* file, int width, int height) {
+// The part of a video's name that names its format, for ffmpeg to choose the muxer from: letters and digits
+// after the last dot. Empty when there is none.
+static std::string VideoExtension(const char* video) {
+    const char* base = strrchr(video, '/');
+    base = base ? base + 1 : video;
+    const char* dot = strrchr(base, '.');
+    if (!dot || !dot[1]) {
+        return "";
+    }
+    for (const char* c = dot + 1; *c; ++c) {
+        if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9'))) {
+            return "";
+        }
+    }
+    return dot + 1;
+}
+
+int VideoNameHasFormat(const char* video) { return !VideoExtension(video).empty(); }
+
+static std::string VideoTemporaryPath() { return s_videoFolder + "/" + s_videoTemporaryName; }
+
+int PrepareVideoFile(const char* video, const char* ffmpeg) {
+    s_ffmpeg = ffmpeg;
+    const char* slash = strrchr(video, '/');
+    s_videoFolder = slash ? std::string(video, (size_t)(slash - video)) : std::string(".");
+    if (s_videoFolder.empty()) {
+        s_videoFolder = "/";
+    }
+    struct stat status;
+    if (stat(video, &status) == 0 && S_ISDIR(status.st_mode)) {
+        fprintf(stderr, "galaxy-frames: cannot write the video %s: %s\n", video, strerror(EISDIR));
+        return 0;
+    }
+    // ffmpeg writes a hidden name of its own beside the video, which takes the video's name only once it
+    // is whole: an old file of that name stays as it was until then. The name is ours alone, so ffmpeg can
+    // read neither an option nor a pattern into it, and it keeps the extension that tells the format.
+    char name[96];
+    snprintf(name, sizeof name, ".galaxy-frames-%ld.part.%s", (long)getpid(), VideoExtension(video).c_str());
+    s_videoTemporaryName = name;
+    int file = open(VideoTemporaryPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (file < 0) {
+        fprintf(stderr, "galaxy-frames: cannot write the video %s: %s\n", video, strerror(errno));
+        s_videoTemporaryName.clear();
+        return 0;
+    }
+    close(file);
+    return 1;
+}
+
+void DiscardVideoFile() {
+    if (!s_videoTemporaryName.empty()) {
+        unlink(VideoTemporaryPath().c_str());
+        s_videoTemporaryName.clear();
+    }
+}
+
+static int StartVideo(int width, int height) {
     char size[32];
     snprintf(size, sizeof size, "%dx%d", width, height);
     int ends[2];
-    if (pipe(ends) != 0) {
+    s_videoErrors = memfd_create("ffmpeg-errors", MFD_CLOEXEC);
+    if (s_videoErrors < 0 || pipe2(ends, O_CLOEXEC) != 0) {
         fprintf(stderr, "galaxy-frames: cannot start ffmpeg: %s\n", strerror(errno));
         return 0;
     }
@@ -181,37 +271,70 @@ static int StartVideo(const char* file, int width, int height) {
     // A frame in fewer, larger pieces: the default 64 KiB pipe wakes ffmpeg over a hundred times a frame.
     fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);
 #endif
-    pid_t child = fork();
-    if (child < 0) {
-        fprintf(stderr, "galaxy-frames: cannot start ffmpeg: %s\n", strerror(errno));
-        close(ends[0]);
+    // Frames arrive bottom row first in GL's BGRA; H.264 in 4:2:0 needs even sides. The veryfast
+    // preset encodes these dark frames about twice as fast as the default, into files no larger.
+    const char* filter = width % 2 || height % 2 ? "vflip,pad=ceil(iw/2)*2:ceil(ih/2)*2" : "vflip";
+    std::string output = "file:" + s_videoTemporaryName;
+    const char* arguments[] = {"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "rawvideo",
+                               "-pixel_format", "bgra", "-video_size", size, "-framerate", "60", "-i", "pipe:0",
+                               "-vf", filter, "-pix_fmt", "yuv420p", "-preset", "veryfast", output.c_str(),
+                               nullptr};
+    // Spawned, not forked: this process has threads already (Mesa's), and a forked child may only call
+    // what is safe in a signal handler. ffmpeg runs in the video's folder, in a process group of its own,
+    // so that a Ctrl-C reaches this program alone, which then stops it.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, s_videoErrors, 2);
+    posix_spawn_file_actions_addchdir_np(&actions, s_videoFolder.c_str());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    pid_t child = -1;
+    int failed = posix_spawn(&child, s_ffmpeg.c_str(), &actions, &attributes, (char* const*)arguments, environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[0]);
+    if (failed) {
+        fprintf(stderr, "galaxy-frames: cannot run ffmpeg: %s\n", strerror(failed));
         close(ends[1]);
         return 0;
     }
-    if (child == 0) {
-        dup2(ends[0], 0);
-        close(ends[0]);
-        close(ends[1]);
-        // Frames arrive bottom row first in GL's BGRA; H.264 in 4:2:0 needs even sides. The veryfast
-        // preset encodes these dark frames about twice as fast as the default, into files no larger.
-        const char* filter = width % 2 || height % 2 ? "vflip,pad=ceil(iw/2)*2:ceil(ih/2)*2" : "vflip";
-        const char* arguments[] = {"ffmpeg", "-y", "-loglevel", "error", "-f", "rawvideo", "-pixel_format", "bgra",
-                                   "-video_size", size, "-framerate", "60", "-i", "-", "-vf", filter,
-                                   "-pix_fmt", "yuv420p", "-preset", "veryfast", file, nullptr};
-        execvp("ffmpeg", (char* const*)arguments);
-        fprintf(stderr, "galaxy-frames: cannot run ffmpeg: %s\n", strerror(errno));
-        _exit(127);
-    }
-    close(ends[0]);
     s_videoPipe = ends[1];
     s_videoProcess = child;
     return 1;
 }
 
-// Ends ffmpeg: with its input closed it finishes the file; after a failure it is stopped and the
-// unfinished file removed.
+// The last line ffmpeg wrote to its standard error; empty when it wrote none.
+static std::string LastVideoError() {
+    std::string text;
+    char buffer[4096];
+    if (lseek(s_videoErrors, 0, SEEK_SET) == 0) {
+        for (ssize_t got; (got = read(s_videoErrors, buffer, sizeof buffer)) > 0;) {
+            text.append(buffer, (size_t)got);
+            if (text.size() > (1u << 16)) {
+                text.erase(0, text.size() - 4096);
+            }
+        }
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.pop_back();
+    }
+    size_t start = text.find_last_of("\r\n");
+    return start == std::string::npos ? text : text.substr(start + 1);
+}
+
+// Ends ffmpeg: with its input closed it finishes the file, which then takes the video's name. After a
+// failure it is stopped and the unfinished file removed. ffmpeg's status alone says too little: it exits
+// with 0 when it could not write the end of the file to a full disk, so anything it says is a failure.
 static int FinishVideo(int keep) {
     if (s_videoProcess < 0) {
+        DiscardVideoFile();
         return 1;
     }
     if (!keep) {
@@ -220,17 +343,45 @@ static int FinishVideo(int keep) {
     close(s_videoPipe);
     s_videoPipe = -1;
     int status = 0;
-    waitpid(s_videoProcess, &status, 0);
+    while (waitpid(s_videoProcess, &status, 0) < 0 && errno == EINTR) {
+    }
     s_videoProcess = -1;
-    int made = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (keep && !made) {
-        fprintf(stderr, "galaxy-frames: ffmpeg could not make %s\n", s_options.video);
+    std::string said = LastVideoError();
+    // ffmpeg's words name the hidden file it wrote: the user knows it by the video's name.
+    std::string hidden = "file:" + s_videoTemporaryName;
+    for (size_t at; (at = said.find(hidden)) != std::string::npos;) {
+        said.replace(at, hidden.size(), s_options.video);
     }
+    close(s_videoErrors);
+    s_videoErrors = -1;
     struct stat file;
-    if ((!keep || !made) && stat(s_options.video, &file) == 0 && S_ISREG(file.st_mode)) {
-        unlink(s_options.video);
+    int made = WIFEXITED(status) && WEXITSTATUS(status) == 0 && said.empty() &&
+               stat(VideoTemporaryPath().c_str(), &file) == 0 && file.st_size > 0;
+    if (keep && !made) {
+        fprintf(stderr, "galaxy-frames: ffmpeg could not make %s%s%s\n", s_options.video, said.empty() ? "" : ": ",
+                said.c_str());
+    } else if (!keep && WIFEXITED(status) && !said.empty()) {
+        fprintf(stderr, "galaxy-frames: ffmpeg: %s\n", said.c_str());
     }
+    if (keep && made && rename(VideoTemporaryPath().c_str(), s_options.video) != 0) {
+        fprintf(stderr, "galaxy-frames: cannot write the video %s: %s\n", s_options.video, strerror(errno));
+        made = 0;
+    }
+    if (keep && made) {
+        s_videoTemporaryName.clear();
+    }
+    DiscardVideoFile();
     return keep && made;
+}
+
+double FrameMemoryBytes(const FramesOptions* options, int ring) {
+    double frame = 4.0 * options->width * options->height;
+    int output = options->outDir || options->video;
+    int encoders = options->outDir ? (options->threads ? options->threads : DefaultEncoderThreads()) : 0;
+    // GL's colour and depth buffers: the context's own and, when frames are kept, the ring's.
+    double gl = 2 * frame * (output ? ring + 1 : 1);
+    double slots = output ? frame * ((encoders ? encoders : 1) + 2) : 0;
+    return gl + slots + encoders * (double)(1 << 20);
 }
 
 int StartFrameOutput(const FramesOptions* options) {
@@ -244,15 +395,23 @@ int StartFrameOutput(const FramesOptions* options) {
     for (size_t i = 0; i < s_slots.size(); ++i) {
         s_freeSlots.push_back((int)i);
     }
-    // ffmpeg is started before any thread, so that the fork copies only the thread that draws.
-    if (options->video && !StartVideo(options->video, options->width, options->height)) {
+    if (options->video && !StartVideo(options->width, options->height)) {
         return 0;
     }
-    for (int i = 0; i < encoders; ++i) {
-        s_threads.emplace_back(EncodeFrames);
-    }
-    if (options->video) {
-        s_threads.emplace_back(FeedVideo);
+    try {
+        for (int i = 0; i < encoders; ++i) {
+            s_threads.emplace_back(RunGuarded, EncodeFrames);
+        }
+        if (options->video) {
+            s_threads.emplace_back(RunGuarded, FeedVideo);
+        }
+    } catch (const std::system_error& error) {
+        fprintf(stderr, "galaxy-frames: %s\n", OutOfMemory((std::string("cannot start a thread (") +
+                                                             error.code().message() + ")").c_str()).c_str());
+        return 0;
+    } catch (const std::bad_alloc&) {
+        fprintf(stderr, "galaxy-frames: %s\n", OutOfMemory("out of memory").c_str());
+        return 0;
     }
     return 1;
 }
@@ -269,7 +428,13 @@ int TakeFrameSlot() {
     s_freeSlots.pop_front();
     hold.unlock();
     // Allocated on first use, so that a short run holds only the buffers it needs.
-    s_slots[(size_t)slot].pixels.resize((size_t)s_options.width * (size_t)s_options.height * 4);
+    try {
+        s_slots[(size_t)slot].pixels.resize((size_t)s_options.width * (size_t)s_options.height * 4);
+    } catch (const std::bad_alloc&) {
+        hold.lock();
+        FailOutput(OutOfMemory("out of memory"));
+        return -1;
+    }
     return slot;
 }
 
