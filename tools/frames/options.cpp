@@ -35,7 +35,8 @@ const char* FramesUsage() {
            "  --threads N     PNG encoder threads, 1 to 64 (default: one per four cores, 1 to 3)\n"
            "  --help          show this text\n"
            "\n"
-           "Exit status: 0 done, 1 could not write, set up or encode, 2 bad arguments.\n";
+           "Exit status: 0 done, 1 could not write, set up or encode, 2 bad arguments,\n"
+           "130 or 143 stopped by SIGINT or SIGTERM (the unfinished files are removed).\n";
 }
 
 // A whole decimal number from low to high, nothing else in the text.
