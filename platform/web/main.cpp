@@ -4,8 +4,8 @@
 #include <stdio.h>
 
 #include "platform/web/web_platform.h"
+#include "sim/hash.h"
 #include "sim/sim.h"
-#include "tools/frames/frames.h"
 
 EM_JS(void, WebSayEnded, (int code), {
     if (Module.onEnded) Module.onEnded(code);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "sim/hash.h"
 #include "sim/sim.h"
 #include "tests/frames/run_tool.h"
 #include "tools/frames/frames.h"

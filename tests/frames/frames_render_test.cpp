@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "scene/scene.h"
+#include "sim/hash.h"
 #include "sim/sim.h"
 #include "tests/frames/run_tool.h"
 #include "tools/frames/frames.h"

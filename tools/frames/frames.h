@@ -1,12 +1,10 @@
-// The frame renderer's parts that tests share: its options, the state hash, the PNG writer and the output.
+// The frame renderer's parts that tests share: its options, the PNG writer and the output.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
 
 #include <vector>
-
-struct GalaxySim;
 
 struct FramesOptions {
     uint32_t seed;
@@ -32,13 +30,6 @@ int ParseFramesOptions(int argc, char** argv, FramesOptions* options, char* erro
 
 // The text that --help prints.
 const char* FramesUsage();
-
-// A 64-bit FNV-1a hash of the exact bits of every number in the simulation: the disc values, the
-// counters, the view angle, every core and every star.
-uint64_t HashGalaxySim(const GalaxySim* sim);
-
-// One line of --hash: "FRAME HASH", the hash in 16 hexadecimal digits.
-void PrintFrameHash(int frame, const GalaxySim* sim);
 
 // The channel order of read-back pixels.
 enum FramePixels { kFrameRgba, kFrameBgra };

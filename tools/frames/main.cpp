@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "scene/scene.h"
+#include "sim/hash.h"
 #include "sim/sim.h"
 #include "tools/frames/frames.h"
 #include "tools/headless/headless_gl.h"

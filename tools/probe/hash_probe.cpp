@@ -3,8 +3,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "sim/hash.h"
 #include "sim/sim.h"
-#include "tools/frames/frames.h"
 
 enum { kMaxFrames = 64 };
 

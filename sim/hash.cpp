@@ -2,8 +2,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "sim/sim.h"
-#include "tools/frames/frames.h"
+#include "sim/hash.h"
 
 static void HashBytes(uint64_t* hash, const void* data, size_t size) {
     const unsigned char* bytes = (const unsigned char*)data;
