@@ -11,7 +11,8 @@
 #include "sim/hash.h"
 #include "sim/sim.h"
 #include "tests/frames/run_tool.h"
-#include "tools/frames/frames.h"
+#include "tools/frames/files.h"
+#include "tools/frames/options.h"
 
 namespace {
 

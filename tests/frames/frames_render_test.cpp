@@ -18,7 +18,7 @@
 #include "sim/hash.h"
 #include "sim/sim.h"
 #include "tests/frames/run_tool.h"
-#include "tools/frames/frames.h"
+#include "tools/frames/files.h"
 #include "tools/headless/headless_gl.h"
 
 namespace {

@@ -1,4 +1,5 @@
-// galaxy-frames: draws a seed's scenario headless with the program's own scene and frame code.
+// galaxy-frames: draws a seed's scenario headless with the program's own scene and frame code: the set-up
+// checks and the drawing loop.
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -9,63 +10,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <new>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "scene/scene.h"
 #include "sim/hash.h"
 #include "sim/sim.h"
-#include "tools/frames/frames.h"
+#include "tools/frames/encoders.h"
+#include "tools/frames/files.h"
+#include "tools/frames/options.h"
+#include "tools/frames/readback.h"
 #include "tools/headless/headless_gl.h"
-
-// Frames are drawn into a ring of buffers and read back by a thread of their own while the next ones
-// are drawn; by then the rasteriser has finished them, and the read is a copy instead of a wait.
-static const int kReadBackRing = 4;
-
-struct ReadBack {
-    int buffer;
-    int frame;
-};
-
-static std::mutex s_ringLock;
-static std::condition_variable s_ringChanged;
-static std::deque<ReadBack> s_toRead;
-static int s_ringBusy[kReadBackRing];  // drawn, and not yet read back
-static int s_readerStopping = 0;
-static int s_readerFailed = 0;
 
 // SIGINT or SIGTERM: the drawing stops at the next frame, and what is unfinished is removed.
 static volatile sig_atomic_t s_stopSignal = 0;
 
 static void NoteStopSignal(int signal) { s_stopSignal = signal; }
-
-// Where `program` is on PATH; empty when it is not.
-static std::string FindOnPath(const char* program) {
-    const char* path = getenv("PATH");
-    if (!path) {
-        return "";
-    }
-    std::string folders = path;
-    size_t start = 0;
-    while (start <= folders.size()) {
-        size_t end = folders.find(':', start);
-        if (end == std::string::npos) {
-            end = folders.size();
-        }
-        std::string folder = folders.substr(start, end - start);
-        std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0) {
-            return candidate;
-        }
-        start = end + 1;
-    }
-    return "";
-}
 
 // Mesa's software renderer maps about this much address space before the first frame, whatever the size.
 static const double kBaseAddressSpace = 1.5 * (1 << 30);
@@ -107,97 +66,7 @@ static int FitsInMemory(const FramesOptions* options, int ring) {
     return 1;
 }
 
-// Makes the folder and its missing parents, then proves it writable by making a file in it:
-// permission bits alone say nothing when running as root.
-static int PrepareOutFolder(const char* folder) {
-    std::string path = folder;
-    for (size_t i = 1; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/') {
-            std::string prefix = path.substr(0, i);
-            if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) {
-                fprintf(stderr, "galaxy-frames: cannot make the output folder %s: %s\n", folder, strerror(errno));
-                return 0;
-            }
-        }
-    }
-    struct stat status;
-    if (stat(folder, &status) != 0 || !S_ISDIR(status.st_mode)) {
-        fprintf(stderr, "galaxy-frames: cannot write to the output folder %s: %s\n", folder, strerror(ENOTDIR));
-        return 0;
-    }
-    std::string probe = path + "/.galaxy-frames-probe";
-    int probeFile = open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (probeFile < 0) {
-        fprintf(stderr, "galaxy-frames: cannot write to the output folder %s: %s\n", folder, strerror(errno));
-        return 0;
-    }
-    close(probeFile);
-    unlink(probe.c_str());
-    return 1;
-}
-
-// The reader thread: each kept frame into a free output buffer, and its ring buffer free again.
-static void ReadFramesBack() {
-    std::unique_lock<std::mutex> hold(s_ringLock);
-    for (;;) {
-        while (!s_readerStopping && s_toRead.empty()) {
-            s_ringChanged.wait(hold);
-        }
-        if (s_toRead.empty()) {
-            break;
-        }
-        ReadBack job = s_toRead.front();
-        s_toRead.pop_front();
-        hold.unlock();
-        int slot = TakeFrameSlot();
-        int read = slot >= 0 && ReadHeadlessBufferOnReader(job.buffer, FrameSlotPixels(slot));
-        if (read) {
-            SubmitFrameSlot(slot, job.frame);
-        } else if (slot >= 0) {
-            fprintf(stderr, "galaxy-frames: cannot read frame %d back\n", job.frame);
-        }
-        hold.lock();
-        s_ringBusy[job.buffer] = 0;
-        s_readerFailed = s_readerFailed || !read;
-        s_ringChanged.notify_all();
-        if (!read) {
-            break;
-        }
-    }
-    hold.unlock();
-    LeaveHeadlessReader();
-}
-
-// Hands the kept frame just drawn into `buffer` to the reader, and moves the drawing to `next` once
-// that is free; zero once reading back failed.
-static int HandOnFrame(int buffer, int frame, int next) {
-    EndHeadlessFrame(buffer);
-    std::unique_lock<std::mutex> hold(s_ringLock);
-    while (!s_readerFailed && s_ringBusy[next]) {
-        s_ringChanged.wait(hold);
-    }
-    if (s_readerFailed) {
-        return 0;
-    }
-    // The drawing leaves the buffer before the reader takes it: a pbuffer is current to one thread.
-    DrawIntoHeadlessBuffer(next);
-    s_ringBusy[buffer] = 1;
-    s_toRead.push_back(ReadBack{buffer, frame});
-    s_ringChanged.notify_all();
-    return 1;
-}
-
-static int StopReader(std::thread* reader) {
-    {
-        std::lock_guard<std::mutex> hold(s_ringLock);
-        s_readerStopping = 1;
-        s_ringChanged.notify_all();
-    }
-    reader->join();
-    return !s_readerFailed;
-}
-
-static int Render(const FramesOptions* options) {
+static int Render(const FramesOptions* options, FrameOutput* frameOutput) {
     if (!OpenHeadlessGl(options->width, options->height)) {
         fprintf(stderr, "galaxy-frames: no headless OpenGL context\n");
         return 0;
@@ -222,24 +91,16 @@ static int Render(const FramesOptions* options) {
         CloseHeadlessGl();
         return 0;
     }
-    if (output && !StartFrameOutput(options)) {
-        FinishFrameOutput(0);
+    if (output && !StartFrameOutput(frameOutput, options)) {
+        FinishFrameOutput(frameOutput, 0);
         CloseHeadlessGl();
         return 0;
     }
-    std::thread reader;
-    if (output) {
-        try {
-            reader = std::thread(ReadFramesBack);
-        } catch (const std::system_error& error) {
-            char load[128];
-            DescribeFrameLoad(options, load, sizeof load);
-            fprintf(stderr, "galaxy-frames: cannot start a thread (%s) for %s; try fewer --threads or a smaller --size\n",
-                    error.code().message().c_str(), load);
-            FinishFrameOutput(0);
-            CloseHeadlessGl();
-            return 0;
-        }
+    FrameReader reader;
+    if (output && !StartFrameReader(&reader, frameOutput)) {
+        FinishFrameOutput(frameOutput, 0);
+        CloseHeadlessGl();
+        return 0;
     }
     int progress = isatty(2);
     int ok = 1;
@@ -256,7 +117,7 @@ static int Render(const FramesOptions* options) {
             }
             if (output) {
                 int next = (buffer + 1) % kReadBackRing;
-                ok = HandOnFrame(buffer, frame, next);
+                ok = HandOnFrame(&reader, buffer, frame, next);
                 buffer = next;
             }
         }
@@ -269,8 +130,8 @@ static int Render(const FramesOptions* options) {
     }
     ok = ok && !s_stopSignal;
     if (output) {
-        ok = StopReader(&reader) && ok;
-        ok = FinishFrameOutput(ok) && ok;
+        ok = StopFrameReader(&reader) && ok;
+        ok = FinishFrameOutput(frameOutput, ok) && ok;
     }
     CloseHeadlessGl();
     return ok;
@@ -312,15 +173,16 @@ int main(int argc, char** argv) {
     stop.sa_flags = SA_RESTART;
     sigaction(SIGINT, &stop, nullptr);
     sigaction(SIGTERM, &stop, nullptr);
+    FrameOutput output;
     if (options.video) {
-        if (!PrepareVideoFile(options.video, ffmpeg.c_str())) {
+        if (!PrepareVideoFile(&output.video, options.video, ffmpeg.c_str())) {
             return 1;
         }
         // A broken pipe to ffmpeg is reported from the write, not by dying.
         signal(SIGPIPE, SIG_IGN);
     }
-    int ok = Render(&options);
-    DiscardVideoFile();
+    int ok = Render(&options, &output);
+    DiscardVideoFile(&output.video);
     if (s_stopSignal) {
         fprintf(stderr, "galaxy-frames: stopped by %s; the unfinished files are removed\n",
                 s_stopSignal == SIGINT ? "SIGINT" : "SIGTERM");
