@@ -1,13 +1,11 @@
 // galaxy-frames: draws a seed's scenario headless with the program's own scene and frame code: the set-up
 // checks and the drawing loop.
 #include <errno.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -66,7 +64,8 @@ static int FitsInMemory(const FramesOptions* options, int ring) {
     return 1;
 }
 
-static int Render(const FramesOptions* options, FrameOutput* frameOutput) {
+// Draws the run; `stopped` gets the signal that stopped the drawing, or 0. Nonzero when all went well.
+static int Render(const FramesOptions* options, FrameOutput* frameOutput, int* stopped) {
     if (!OpenHeadlessGl(options->width, options->height)) {
         fprintf(stderr, "galaxy-frames: no headless OpenGL context\n");
         return 0;
@@ -128,7 +127,9 @@ static int Render(const FramesOptions* options, FrameOutput* frameOutput) {
     if (progress) {
         fprintf(stderr, "\n");
     }
-    ok = ok && !s_stopSignal;
+    // A signal that comes once every frame is drawn lets the files be finished.
+    *stopped = s_stopSignal;
+    ok = ok && !*stopped;
     if (output) {
         ok = StopFrameReader(&reader) && ok;
         ok = FinishFrameOutput(frameOutput, ok) && ok;
@@ -181,12 +182,13 @@ int main(int argc, char** argv) {
         // A broken pipe to ffmpeg is reported from the write, not by dying.
         signal(SIGPIPE, SIG_IGN);
     }
-    int ok = Render(&options, &output);
+    int stopped = 0;
+    int ok = Render(&options, &output, &stopped);
     DiscardVideoFile(&output.video);
-    if (s_stopSignal) {
+    if (stopped) {
         fprintf(stderr, "galaxy-frames: stopped by %s; the unfinished files are removed\n",
-                s_stopSignal == SIGINT ? "SIGINT" : "SIGTERM");
-        return 128 + s_stopSignal;
+                stopped == SIGINT ? "SIGINT" : "SIGTERM");
+        return 128 + stopped;
     }
     if (ok && options.hash && (fflush(stdout) != 0 || ferror(stdout))) {
         fprintf(stderr, "galaxy-frames: cannot write the hashes: %s\n", strerror(errno));

@@ -145,6 +145,10 @@ static std::string LastVideoError(const VideoOutput* video) {
 // with 0 when it could not write the end of the file to a full disk, so anything it says is a failure.
 int FinishVideo(VideoOutput* video, int keep) {
     if (video->process < 0) {
+        if (video->errors >= 0) {
+            close(video->errors);
+            video->errors = -1;
+        }
         DiscardVideoFile(video);
         return 1;
     }
