@@ -2,7 +2,7 @@
 #include <string.h>
 
 #include "platform/win32.h"
-#include "sim/sim.h"
+#include "scene/scene.h"
 #include "window/window.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {

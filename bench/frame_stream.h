@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gl.h"
+#include "scene/scene.h"
 #include "sim/sim.h"
 
 // Each call is its op word followed by its arguments, one word each: floats by their bits,

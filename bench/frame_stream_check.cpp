@@ -3,6 +3,7 @@
 
 #include "bench/frame_stream.h"
 #include "bench/largest_scenario.h"
+#include "scene/scene.h"
 #include "sim/sim.h"
 #include "tests/support/recording_gl.h"
 

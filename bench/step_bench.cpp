@@ -4,8 +4,8 @@
 #include <string.h>
 
 #include "bench/largest_scenario.h"
+#include "scene/scene.h"
 #include "sim/sim.h"
-#include "sim/stars.h"
 #include "tests/support/recording_gl.h"
 
 void ScalarAdvanceStars(Galaxy* galaxy, const Galaxy* galaxies, int32_t galaxyCount);

@@ -1,4 +1,5 @@
-// Scene set-up: the star texture, the sprite list, the fixed GL state, the projection and the bitmap loader.
+// The scene: the star texture, the sprite list, the fixed GL state, the projection, the bitmap loader and
+// the drawing of each frame.
 #pragma once
 
 #include <stdint.h>
@@ -17,3 +18,15 @@ RgbImage* LoadDibFile(const char* name);
 int LoadStarTexture();
 void ResizeScene(int32_t width, int32_t height);
 int SetupScene();
+
+// Camera offset along z, changed by the zoom keys and read for every star.
+extern float g_zoom;
+
+// Names in the current GL context, made by the scene set-up and used by every frame.
+extern unsigned int g_starTexture;
+extern unsigned int g_starList;
+
+// One frame: clears, binds the star texture and runs StepAndDrawGalaxies. Always true.
+bool DrawFrame();
+// One step of the simulation, each galaxy's stars drawn in its colour as soon as they have moved.
+void StepAndDrawGalaxies();

@@ -295,18 +295,27 @@ static void FixedToDoubleDouble(const Fixed& a, double out[2]) {
 
 // sin(i pi/256) for i = 0 to 128, and 2^(j/32) for j = 0 to 31, made by the accurate path at the first
 // call (about half a millisecond, once per process): the same bits everywhere, and no lists of digits.
-static double s_sinTable[129][2];
-static double s_expTable[32][2];
-static int s_tablesReady = 0;
+struct Tables {
+    double sine[129][2];
+    double exp[32][2];
+};
 
-static void MakeTables() {
+static Tables MakeTables() {
+    Tables tables;
     for (uint32_t i = 0; i <= 128; ++i) {
         // Past pi/4 the sine is the cosine of the rest of the quarter turn.
         Fixed angle = FixedDivSmall(FixedMulSmall(kHalfPi, i <= 64 ? i : 128 - i), 128);
-        FixedToDoubleDouble(i <= 64 ? FixedSin(angle) : FixedCos(angle), s_sinTable[i]);
+        FixedToDoubleDouble(i <= 64 ? FixedSin(angle) : FixedCos(angle), tables.sine[i]);
     }
-    for (uint32_t j = 0; j < 32; ++j) FixedToDoubleDouble(FixedExp(FixedDivSmall(FixedMulSmall(kLn2, j), 32)), s_expTable[j]);
-    s_tablesReady = 1;
+    for (uint32_t j = 0; j < 32; ++j) FixedToDoubleDouble(FixedExp(FixedDivSmall(FixedMulSmall(kLn2, j), 32)), tables.exp[j]);
+    return tables;
+}
+
+// Made by the first caller from whichever thread: a local static's initialisation is safe from any thread,
+// and no caller sees the tables before they are whole.
+static const Tables& MadeTables() {
+    static const Tables tables = MakeTables();
+    return tables;
 }
 
 void SinCosAccurate(double x, double* sine, double* cosine, int* undecided) {
@@ -367,7 +376,7 @@ static const double kExpSteps = 0x1.71547652b82fep+5;  // 32/ln 2
 int SinCosFast(double x, double sine[2], double cosine[2]) {
     double a = fabs(x);
     if (!(a <= 1024.0) || a < 0x1p-26) return 0;
-    if (!s_tablesReady) MakeTables();
+    const Tables& tables = MadeTables();
     double kd = NearestWhole(a * kTrigSteps);
     uint32_t k = uint32_t(kd);
     double rh = a, rl = 0.0;
@@ -388,8 +397,8 @@ int SinCosFast(double x, double sine[2], double cosine[2]) {
 
     // sin and cos of k pi/256 from the quarter-turn table.
     uint32_t i = k & 127u;
-    const double* s = s_sinTable[i];
-    const double* c = s_sinTable[128 - i];
+    const double* s = tables.sine[i];
+    const double* c = tables.sine[128 - i];
     double sinK[2], cosK[2];
     switch ((k >> 7) & 3u) {
         case 0: sinK[0] = s[0], sinK[1] = s[1], cosK[0] = c[0], cosK[1] = c[1]; break;
@@ -415,7 +424,7 @@ int SinCosFast(double x, double sine[2], double cosine[2]) {
 
 int ExpFast(double x, double value[2], int* exponent) {
     if (!(x >= -708.0 && x <= 709.0)) return 0;
-    if (!s_tablesReady) MakeTables();
+    const Tables& tables = MadeTables();
     double kd = NearestWhole(x * kExpSteps);
     int32_t k = int32_t(kd);
     double rh, rl;
@@ -435,7 +444,7 @@ int ExpFast(double x, double value[2], int* exponent) {
     double e[2];
     FastTwoSum(b, low, &e[0], &e[1]);
     int32_t j = k & 31;
-    DdMul(s_expTable[j], e, value);
+    DdMul(tables.exp[j], e, value);
     *exponent = (k - j) / 32;
     return 1;
 }

@@ -33,13 +33,6 @@ struct GalaxySim {
 
 extern GalaxySim* g_sim;
 
-// Camera offset along z, changed by the zoom keys and read for every star.
-extern float g_zoom;
-
-// Names in the current GL context, made by the scene set-up and used by every frame.
-extern unsigned int g_starTexture;
-extern unsigned int g_starList;
-
 void SeedRandom(uint32_t seed);
 int32_t RandomInt();
 double UnitRandom();
@@ -48,5 +41,16 @@ double SignedUnitRandom();
 void CreateGalaxySim();
 void GenerateScenario();
 
-bool DrawFrame();
-void StepAndDrawGalaxies();
+// One step, in the pieces that a frame draws between and in this order: BeginStep; for each galaxy of
+// the table in index order, AdvanceStars and then AdvanceCore; EndStep.
+// Turns the view.
+void BeginStep(GalaxySim* sim);
+// Pulls each star of `galaxy` towards every core in index order and moves it by its new velocity.
+void AdvanceStars(Galaxy* galaxy, const Galaxy* galaxies, int32_t galaxyCount);
+// The pull between galaxy `index`'s core and every later core, then its move.
+void AdvanceCore(Galaxy* galaxies, int32_t galaxyCount, int32_t index);
+// Counts the step, and after a scenario's last one generates the next scenario.
+void EndStep(GalaxySim* sim);
+
+// The whole step of g_sim with nothing drawn, bit for bit the step of a drawn frame.
+void StepGalaxies();

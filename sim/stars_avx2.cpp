@@ -12,8 +12,8 @@
 int g_avx2Allowed = 1;
 
 int Avx2Available() {
-    static int available = -1;
-    if (available < 0) available = __builtin_cpu_supports("avx2") ? 1 : 0;
+    // Asked once, by whichever thread comes first: a local static's initialisation is safe from any thread.
+    static const int available = __builtin_cpu_supports("avx2") ? 1 : 0;
     return available && g_avx2Allowed;
 }
 

@@ -1,14 +1,8 @@
-// One frame: every star and core advanced one step, each star drawn as a sprite once it has moved.
+// One step: every star and core advanced by 0.005 time units, in the pieces that a frame draws between.
 #include <math.h>
 
-#include "platform/gl.h"
 #include "sim/sim.h"
-#include "sim/stars.h"
 #include "sim/stars_avx2.h"
-
-float g_zoom = -10.0f;
-unsigned int g_starTexture = 0;
-unsigned int g_starList = 0;
 
 // Pull factors as the products of the step length and the gravitational scale.
 static const double kCorePull = 0.001 * 0.005;
@@ -113,18 +107,6 @@ void AdvanceStars(Galaxy* galaxy, const Galaxy* galaxies, int32_t galaxyCount) {
     }
 }
 
-static void DrawStars(const Galaxy* galaxy, float angle) {
-    for (int32_t i = 0; i < galaxy->starCount; ++i) {
-        const double* p = galaxy->stars[i].position;
-        glLoadIdentity();
-        glTranslatef(0.0f, 0.0f, g_zoom);
-        glRotatef(angle, 0.0f, 1.0f, 0.0f);
-        glTranslatef(float(p[0]), float(p[1]), float(p[2]));
-        glRotatef(angle, 0.0f, -1.0f, 0.0f);
-        glCallList(g_starList);
-    }
-}
-
 static void PullCorePair(Galaxy* a, Galaxy* b) {
     double d[3];
     for (int k = 0; k < 3; ++k) d[k] = b->centre[k] - a->centre[k];
@@ -136,29 +118,29 @@ static void PullCorePair(Galaxy* a, Galaxy* b) {
     for (int k = 0; k < 3; ++k) b->velocity[k] -= (d[k] * g) / double(b->mass);
 }
 
-void StepAndDrawGalaxies() {
-    GalaxySim* sim = g_sim;
-    // With no record there is nothing to advance or draw.
-    if (!sim) return;
-    sim->viewAngle += 0.01;
-    const float angle = float(sim->viewAngle * 57.32);
-    Galaxy* galaxies = sim->galaxies;
-    const int32_t count = galaxies ? sim->galaxyCount : 0;
-    for (int32_t j = 0; j < count; ++j) {
-        Galaxy* galaxy = &galaxies[j];
-        glColor4ub(GLubyte(galaxy->red), GLubyte(galaxy->green), GLubyte(galaxy->blue), 255);
-        AdvanceStars(galaxy, galaxies, count);
-        DrawStars(galaxy, angle);
-        for (int32_t k = j + 1; k < count; ++k) PullCorePair(galaxy, &galaxies[k]);
-        for (int k = 0; k < 3; ++k) galaxy->centre[k] += 0.005 * galaxy->velocity[k];
-    }
+void BeginStep(GalaxySim* sim) { sim->viewAngle += 0.01; }
+
+void AdvanceCore(Galaxy* galaxies, int32_t galaxyCount, int32_t index) {
+    Galaxy* galaxy = &galaxies[index];
+    for (int32_t k = index + 1; k < galaxyCount; ++k) PullCorePair(galaxy, &galaxies[k]);
+    for (int k = 0; k < 3; ++k) galaxy->centre[k] += 0.005 * galaxy->velocity[k];
+}
+
+void EndStep(GalaxySim* sim) {
     sim->frameCount += 1;
     if (sim->frameCount > 4 * sim->encounterSteps) GenerateScenario();
 }
 
-bool DrawFrame() {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glBindTexture(GL_TEXTURE_2D, g_starTexture);
-    StepAndDrawGalaxies();
-    return true;
+void StepGalaxies() {
+    GalaxySim* sim = g_sim;
+    // With no record there is nothing to advance.
+    if (!sim) return;
+    BeginStep(sim);
+    Galaxy* galaxies = sim->galaxies;
+    const int32_t count = galaxies ? sim->galaxyCount : 0;
+    for (int32_t j = 0; j < count; ++j) {
+        AdvanceStars(&galaxies[j], galaxies, count);
+        AdvanceCore(galaxies, count, j);
+    }
+    EndStep(sim);
 }

@@ -6,25 +6,21 @@
 
 #include "sim/sim.h"
 #include "tests/sim/lcg_seeds.h"
-#include "tests/support/recording_gl.h"
 #include "tests/support/refusing_heap.h"
 
 
 static void RunFrames(int frames) {
-    g_glRecording = false;
-    for (int i = 0; i < frames; ++i) ASSERT_TRUE(DrawFrame());
-    g_glRecording = true;
+    for (int i = 0; i < frames; ++i) StepGalaxies();
 }
 
-TEST(Memory, WithoutARecordNothingIsMadeAndFramesStillDraw) {
+TEST(Memory, WithoutARecordNothingIsMadeAndStepsStillRun) {
     ASSERT_EQ(g_sim, nullptr);
     g_heapFailAfter = 0;
     CreateGalaxySim();
     g_heapFailAfter = -1;
     EXPECT_EQ(g_sim, nullptr);
-    ResetRecordingGl();
-    EXPECT_TRUE(DrawFrame());
-    EXPECT_EQ(g_glCalls.size(), size_t(2));  // clear and bind only
+    StepGalaxies();
+    EXPECT_EQ(g_sim, nullptr);
 }
 
 // Allocation 0 is the galaxy table, 1 to 4 the star arrays.

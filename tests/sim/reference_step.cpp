@@ -1,19 +1,45 @@
-// The step literally in the order it is defined: per star the pulls of every core, its move, its six GL calls.
+// The step literally in the order it is defined: per star the pulls of every core, its move, its drawing.
 #include "tests/sim/reference_step.h"
 
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "platform/gl.h"
+void Install(const std::vector<GalaxySpec>& specs) {
+    if (!g_sim) {
+        SeedRandom(1);
+        CreateGalaxySim();
+    }
+    for (int32_t i = 0; i < g_sim->galaxyCount; ++i) free(g_sim->galaxies[i].stars);
+    free(g_sim->galaxies);
+    g_sim->galaxyCount = int32_t(specs.size());
+    g_sim->galaxies = static_cast<Galaxy*>(calloc(specs.size() ? specs.size() : 1, sizeof(Galaxy)));
+    for (size_t i = 0; i < specs.size(); ++i) {
+        Galaxy& g = g_sim->galaxies[i];
+        g.mass = specs[i].mass;
+        memcpy(g.centre, specs[i].centre, sizeof g.centre);
+        memcpy(g.velocity, specs[i].velocity, sizeof g.velocity);
+        g.starCount = int32_t(specs[i].stars.size());
+        g.stars = static_cast<Star*>(malloc(sizeof(Star) * (specs[i].stars.size() + 1)));
+        for (size_t s = 0; s < specs[i].stars.size(); ++s) g.stars[s] = specs[i].stars[s];
+        g.red = specs[i].red;
+        g.blue = specs[i].blue;
+        g.green = specs[i].green;
+    }
+    g_sim->frameCount = 0;
+    g_sim->viewAngle = 0.0;
+    g_sim->encounterSteps = 200;
+}
 
-static void ReferenceStep() {
+Star StarAt(double x, double y, double z) { return Star{{x, y, z}, {0, 0, 0}}; }
+
+void ReferenceStep(const ReferenceDrawing* drawing) {
     GalaxySim* sim = g_sim;
     sim->viewAngle += 0.01;
     float angle = float(sim->viewAngle * 57.32);
     for (int32_t j = 0; j < sim->galaxyCount; ++j) {
         Galaxy* gj = &sim->galaxies[j];
-        glColor4ub(GLubyte(gj->red & 0xFF), GLubyte(gj->green & 0xFF), GLubyte(gj->blue & 0xFF), 255);
+        if (drawing) drawing->colour(gj);
         for (int32_t i = 0; i < gj->starCount; ++i) {
             Star* star = &gj->stars[i];
             double v[3] = {star->velocity[0], star->velocity[1], star->velocity[2]};
@@ -36,12 +62,7 @@ static void ReferenceStep() {
                 star->velocity[k] = v[k];
                 star->position[k] += v[k];
             }
-            glLoadIdentity();
-            glTranslatef(0.0f, 0.0f, g_zoom);
-            glRotatef(angle, 0.0f, 1.0f, 0.0f);
-            glTranslatef(float(star->position[0]), float(star->position[1]), float(star->position[2]));
-            glRotatef(angle, 0.0f, -1.0f, 0.0f);
-            glCallList(g_starList);
+            if (drawing) drawing->star(star, angle);
         }
         for (int32_t k = j + 1; k < sim->galaxyCount; ++k) {
             Galaxy* gk = &sim->galaxies[k];
@@ -60,12 +81,6 @@ static void ReferenceStep() {
     if (sim->frameCount > 4 * sim->encounterSteps) GenerateScenario();
 }
 
-bool ReferenceDrawFrame() {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glBindTexture(GL_TEXTURE_2D, g_starTexture);
-    ReferenceStep();
-    return true;
-}
 
 GalaxySim* CopySim(const GalaxySim* sim) {
     GalaxySim* copy = static_cast<GalaxySim*>(malloc(sizeof(GalaxySim)));

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "scene/scene.h"
 #include "sim/sim.h"
 #include "tests/support/fake_win32.h"
 #include "tests/support/recording_gl.h"

@@ -12,9 +12,8 @@ frames=(1 400 801 802)
 werror=${GALAXIES_WERROR:-ON}
 
 cmake --build build -j"$(nproc)" --target galaxy-frames hash-probe >/dev/null
-# The Windows probe links our do-nothing GL: _GDI32_ keeps the GL prototypes from being imports.
 cmake -S . -B build-windows-probe -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DGALAXIES_WERROR="$werror" -DCMAKE_CXX_FLAGS=-D_GDI32_ >/dev/null
+  -DGALAXIES_WERROR="$werror" >/dev/null
 cmake --build build-windows-probe -j"$(nproc)" --target hash-probe >/dev/null
 CC=clang CXX=clang++ cmake -S . -B build-clang-probe -DCMAKE_BUILD_TYPE=Release -DGALAXIES_WERROR="$werror" >/dev/null
 cmake --build build-clang-probe -j"$(nproc)" --target hash-probe >/dev/null

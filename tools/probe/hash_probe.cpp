@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (int frame = 1, next = 0; next < frameCount; ++frame) {
-        DrawFrame();
+        StepGalaxies();
         if (frame == frames[next]) {
             PrintFrameHash(frame, g_sim);
             ++next;
