@@ -13,7 +13,7 @@
 #include "platform/gl.h"
 #include "scene/scene.h"
 #include "sim/sim.h"
-#include "tools/frames/frames.h"
+#include "tools/frames/files.h"
 #include "tools/headless/headless_gl.h"
 
 enum { kWidth = 640, kHeight = 480 };

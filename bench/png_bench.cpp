@@ -10,7 +10,7 @@
 
 #include "scene/scene.h"
 #include "sim/sim.h"
-#include "tools/frames/frames.h"
+#include "tools/frames/png_coder.h"
 #include "tools/headless/headless_gl.h"
 
 namespace {

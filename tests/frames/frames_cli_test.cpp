@@ -11,7 +11,8 @@
 #include "sim/hash.h"
 #include "sim/sim.h"
 #include "tests/frames/run_tool.h"
-#include "tools/frames/frames.h"
+#include "tools/frames/files.h"
+#include "tools/frames/options.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ const BadArguments kBadArguments[] = {
     {{"--seed", "1", "--zoom", "inf"}, "--zoom needs a number"},
     {{"--seed", "1", "--out", ""}, "--out needs a non-empty value"},
     {{"--seed", "1", "--hash=yes"}, "--hash takes no value"},
+    {{"--seed", "1", "--video", "-h"}, "--video needs a name ending in the format's extension, such as .mp4, not '-h'"},
     {{"--seed", "1", "--threads", "0"}, "--threads needs a whole number from 1 to 64, not '0'"},
     {{"--seed", "1", "--threads", "65"}, "--threads needs a whole number from 1 to 64, not '65'"},
     {{"--seed", "1", "--speed", "2"}, "unknown option '--speed'"},

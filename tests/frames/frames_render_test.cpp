@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -18,7 +19,7 @@
 #include "sim/hash.h"
 #include "sim/sim.h"
 #include "tests/frames/run_tool.h"
-#include "tools/frames/frames.h"
+#include "tools/frames/files.h"
 #include "tools/headless/headless_gl.h"
 
 namespace {
@@ -510,6 +511,244 @@ TEST(FramesOutput, VideoEncoderGivingUpStopsTheRunAndLeavesNoVideo) {
     EXPECT_NE(run.err.find("galaxy-frames: ffmpeg stopped taking frames\n"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(video));
     fs::remove_all(work);
+}
+
+// Sanitizers reserve far more address space than any limit these tests set, and end the program
+// themselves when memory runs out: the cases that limit the address space run only without them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+const bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+const bool kSanitized = true;
+#else
+const bool kSanitized = false;
+#endif
+#else
+const bool kSanitized = false;
+#endif
+
+std::function<void()> LimitAddressSpace(rlim_t kib) {
+    return [kib]() {
+        struct rlimit limit = {kib * 1024, kib * 1024};
+        setrlimit(RLIMIT_AS, &limit);
+    };
+}
+
+// A disk that takes 64 KiB: writes past it fail with "File too large" as on a full disk, and ffmpeg,
+// like the tool, is told so instead of being stopped by SIGXFSZ.
+void SmallDisk() {
+    struct rlimit limit = {64 * 1024, 64 * 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, SIG_IGN);
+}
+
+// The names in a folder, as text: "" when it is empty.
+std::string Listing(const fs::path& folder) {
+    std::string names;
+    for (const std::string& name : FolderNames(folder)) {
+        names += (names.empty() ? "" : " ") + name;
+    }
+    return names;
+}
+
+struct FailedVideo {
+    const char* what;
+    int oldVideo;         // a file of the video's name is there before
+    int starPicture;      // run where Data/Star.bmp is
+    const char* ffmpeg;   // a script that stands for ffmpeg, or null for the real one
+    std::function<void()> inChild;
+    const char* message;  // the start of the one line that says why, after the video's name when it is "%s"
+};
+
+// A video that could not be made leaves nothing under its name, and an old file of that name as it was.
+TEST(FramesVideo, VideoThatCannotBeMadeLeavesNoFileAndTheOldOneAsItWas) {
+    const char* givingUp = "#!/bin/sh\nhead -c 20000 >/dev/null\nexit 1\n";
+    const FailedVideo cases[] = {
+        {"full disk", 0, 1, nullptr, SmallDisk, "galaxy-frames: ffmpeg could not make %s: "},
+        {"full disk, old video", 1, 1, nullptr, SmallDisk, "galaxy-frames: ffmpeg could not make %s: "},
+        {"failed set-up, old video", 1, 0, nullptr, {}, "galaxy-frames: the scene set-up failed"},
+        {"ffmpeg giving up, old video", 1, 1, givingUp, {}, "galaxy-frames: ffmpeg stopped taking frames"},
+    };
+    for (const FailedVideo& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path work = MakeTempFolder();
+        fs::path folder = work / "videos";
+        fs::create_directory(folder);
+        fs::path video = folder / "keep.mp4";
+        if (c.oldVideo) {
+            std::ofstream(video) << "precious\n";
+        }
+        std::string path;
+        if (c.ffmpeg) {
+            fs::create_directory(work / "bin");
+            std::ofstream(work / "bin" / "ffmpeg") << c.ffmpeg;
+            fs::permissions(work / "bin" / "ffmpeg", fs::perms::owner_all);
+            path = (work / "bin").string() + ":/usr/bin:/bin";
+        }
+        ToolRun run = RunTool({"--seed", "1", "--frames", "200", "--video", video.string()},
+                              c.starPicture ? "" : work.string(), c.ffmpeg ? path.c_str() : nullptr, {}, c.inChild);
+        EXPECT_EQ(run.status, 1) << run.err;
+        std::string message = c.message;
+        size_t name = message.find("%s");
+        if (name != std::string::npos) {
+            message.replace(name, 2, video.string());
+        }
+        EXPECT_EQ(run.err.find(message), 0u) << run.err;
+        EXPECT_EQ(run.err.find(".galaxy-frames-"), std::string::npos) << run.err;
+        EXPECT_EQ(Listing(folder), c.oldVideo ? "keep.mp4" : "");
+        if (c.oldVideo) {
+            EXPECT_EQ(ReadWholeFile(video), "precious\n");
+        }
+        fs::remove_all(work);
+    }
+}
+
+// The frames ffprobe counts in a video; -1 when it cannot read it.
+int ProbedFrames(const fs::path& video) {
+    std::string probe = "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
+                        "-of csv=p=0 'file:" + video.string() + "'";
+    FILE* pipe = popen(probe.c_str(), "r");
+    char line[64] = {0};
+    if (!pipe || !fgets(line, sizeof line, pipe)) {
+        line[0] = 0;
+    }
+    if (pipe) {
+        pclose(pipe);
+    }
+    return line[0] ? atoi(line) : -1;
+}
+
+// A name is a file name, in the folder the tool runs in, whatever it looks like to ffmpeg.
+TEST(FramesVideo, NamesThatLookLikeOptionsOrAddressesAreFileNames) {
+    for (const char* name : {"-x.mp4", "-y.mkv", "http:x.mp4"}) {
+        SCOPED_TRACE(name);
+        fs::path work = MakeTempFolder();
+        fs::create_directory_symlink(fs::absolute("Data"), work / "Data");
+        ToolRun run = RunTool({"--seed", "1", "--frames", "12", "--size", "64x48", "--video", name}, work.string());
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        std::vector<std::string> names = {"Data", name};
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(FolderNames(work), names);
+        EXPECT_EQ(ProbedFrames(work / name), 12);
+        fs::remove_all(work);
+    }
+}
+
+struct StopCase {
+    int signal;
+    int video;  // --video, else --out
+};
+
+// A run stopped by SIGINT or SIGTERM ends ffmpeg and the encoders, leaves no unfinished file, video or
+// picture, and exits with 128 + the signal.
+TEST(FramesOutput, StopSignalRemovesWhatIsUnfinishedAndExitsWith128PlusTheSignal) {
+    const StopCase cases[] = {{SIGINT, 1}, {SIGTERM, 1}, {SIGINT, 0}, {SIGTERM, 0}};
+    for (const StopCase& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.video ? ", video" : ", pictures"));
+        fs::path work = MakeTempFolder();
+        fs::path out = work / "out";
+        fs::create_directory(out);
+        std::vector<std::string> arguments = {"--seed", "58258", "--frames", "100000", "--size", "64x48"};
+        if (c.video) {
+            arguments.insert(arguments.end(), {"--video", (out / "run.mp4").string()});
+        } else {
+            arguments.insert(arguments.end(), {"--out", out.string(), "--threads", "4"});
+        }
+        RunningTool running = StartTool(arguments);
+        // Stopped once it is under way: ffmpeg has begun the video's file, or frame 5 is written.
+        // Bounded only so that a tool that never gets there fails the test instead of hanging it.
+        auto underWay = [&]() {
+            if (!c.video) {
+                return fs::exists(out / FrameName(5, 100000));
+            }
+            for (const fs::directory_entry& entry : fs::directory_iterator(out)) {
+                if (fs::file_size(entry.path()) > 0) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        for (int i = 0; i < 30000 && !underWay(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        kill(running.pid, c.signal);
+        ToolRun run = WaitForTool(running);
+        EXPECT_EQ(run.status, 128 + c.signal) << run.err;
+        EXPECT_EQ(run.err, std::string("galaxy-frames: stopped by ") + (c.signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                               "; the unfinished files are removed\n");
+        if (c.video) {
+            EXPECT_EQ(Listing(out), "");
+        } else {
+            EXPECT_GE(ExpectWholeFramesFromTheFirst(out, 64, 48, 100000), 5);
+        }
+        fs::remove_all(work);
+    }
+}
+
+struct MemoryCase {
+    const char* what;
+    const char* size;
+    const char* threads;
+    std::vector<std::string> environment;
+    std::function<void()> inChild;
+    std::vector<const char*> said;  // each is in the one line
+};
+
+// More than the machine can give is refused before any work, naming the size and the threads, and memory
+// or threads that run out during the run end it with status 1 and such a line, never with an abort.
+TEST(FramesTool, RunBeyondTheMachinesMemoryEndsWithALineNamingSizeAndThreads) {
+    std::vector<MemoryCase> cases = {
+        {"a machine of 1 GB", "4096x4096", "16", {"GALAXY_FRAMES_TEST_MEMORY_BYTES=1000000000"}, {},
+         {"galaxy-frames: 4096x4096 frames with 16 encoder threads need about ", " GiB, more than the 0.9 GiB of memory",
+          "try fewer --threads or a smaller --size\n"}},
+    };
+    if (!kSanitized) {
+        cases.push_back({"an address-space limit", "8192x8192", "8", {}, LimitAddressSpace(3000000),
+                         {"galaxy-frames: 8192x8192 frames with 8 encoder threads need about ",
+                          "GiB of address space, more than the limit of 2.9 GiB (ulimit -v)", "--threads"}});
+        // The hook hides the limit from the check: the run starts, and finds out on the way.
+        cases.push_back({"running out on the way", "4096x4096", "64", {"GALAXY_FRAMES_TEST_MEMORY_BYTES=1e15"},
+                         LimitAddressSpace(3000000),
+                         {"galaxy-frames: ", " for 4096x4096 frames with 64 encoder threads; try fewer --threads"}});
+    }
+    for (const MemoryCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path work = MakeTempFolder();
+        fs::path out = work / "out";
+        ToolRun run = RunTool({"--seed", "1", "--frames", "20", "--size", c.size, "--threads", c.threads, "--out",
+                               out.string()},
+                              "", nullptr, c.environment, c.inChild);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        for (const char* part : c.said) {
+            EXPECT_NE(run.err.find(part), std::string::npos) << part << " in " << run.err;
+        }
+        for (const std::string& name : fs::exists(out) ? FolderNames(out) : std::vector<std::string>()) {
+            EXPECT_NE(name[0], '.') << name;
+        }
+        fs::remove_all(work);
+    }
+}
+
+void StandardOutputToAFullDisk() {
+    int full = open("/dev/full", O_WRONLY);
+    dup2(full, 1);
+    close(full);
+}
+
+// Standard output on a full disk: every write and the last flush are checked.
+TEST(FramesTool, StandardOutputThatCannotBeWrittenIsAFailure) {
+    const std::vector<std::string> cases[] = {{"--seed", "1", "--frames", "50", "--size", "32x32", "--hash"},
+                                              {"--help"}};
+    const char* messages[] = {"galaxy-frames: cannot write the hashes: No space left on device\n",
+                              "galaxy-frames: cannot write the help: No space left on device\n"};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(cases[i].back());
+        ToolRun run = RunTool(cases[i], "", nullptr, {}, StandardOutputToAFullDisk);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, messages[i]);
+    }
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/frames/frames.h"
+#include "tools/frames/png_coder.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,9 +40,11 @@ struct RunningTool {
 };
 
 // Starts the tool without waiting. cwd empty: the test's own; path non-null: PATH for the child;
-// each of `environment` is a NAME=value added to the child's environment.
+// each of `environment` is a NAME=value added to the child's environment; `inChild`, when given, runs in
+// the child just before the tool starts (limits, another standard output).
 inline RunningTool StartTool(const std::vector<std::string>& arguments, const std::string& cwd = "",
-                             const char* path = nullptr, const std::vector<std::string>& environment = {}) {
+                             const char* path = nullptr, const std::vector<std::string>& environment = {},
+                             const std::function<void()>& inChild = {}) {
     std::filesystem::path outputs = MakeTempFolder();
     std::string outFile = (outputs / "out").string();
     std::string errFile = (outputs / "err").string();
@@ -60,6 +63,9 @@ inline RunningTool StartTool(const std::vector<std::string>& arguments, const st
         for (const std::string& setting : environment) {
             size_t equals = setting.find('=');
             setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+        }
+        if (inChild) {
+            inChild();
         }
         std::vector<char*> argv;
         std::string program = GALAXY_FRAMES;
@@ -85,6 +91,7 @@ inline ToolRun WaitForTool(const RunningTool& running) {
 }
 
 inline ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& cwd = "",
-                       const char* path = nullptr, const std::vector<std::string>& environment = {}) {
-    return WaitForTool(StartTool(arguments, cwd, path, environment));
+                       const char* path = nullptr, const std::vector<std::string>& environment = {},
+                       const std::function<void()>& inChild = {}) {
+    return WaitForTool(StartTool(arguments, cwd, path, environment, inChild));
 }

@@ -1,24 +1,29 @@
-// Whole-file writes of the frames, and the names that make them sort.
+// Whole-file writes of the frames, the names that make them sort, the output folder and the programs run.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <string>
 #include <vector>
 
-#include "tools/frames/frames.h"
+#include "tools/frames/files.h"
+#include "tools/frames/png_coder.h"
 
 // The test hook GALAXY_FRAMES_TEST_DISK_BYTES makes the run's files share a disk of that many bytes:
-// the write that would pass it fails as a full disk does. Read once; -1 when unset.
+// the write that would pass it fails as a full disk does. -1 when unset.
+static long long ReadTestDiskBytes() {
+    const char* text = getenv("GALAXY_FRAMES_TEST_DISK_BYTES");
+    return text && text[0] ? atoll(text) : -1;
+}
+
+// Read once, by whichever encoder thread comes first: a local static's initialisation is made once for all threads.
 static long long TestDiskBytes() {
-    static long long bytes = -2;
-    if (bytes == -2) {
-        const char* text = getenv("GALAXY_FRAMES_TEST_DISK_BYTES");
-        bytes = text && text[0] ? atoll(text) : -1;
-    }
+    static const long long bytes = ReadTestDiskBytes();
     return bytes;
 }
 
@@ -78,4 +83,70 @@ void FrameFileName(char* name, size_t nameSize, int frame, int lastFrame) {
         ++digits;
     }
     snprintf(name, nameSize, "frame-%0*d.png", digits < 6 ? 6 : digits, frame);
+}
+
+// Makes the folder and its missing parents, then proves it writable by making a file in it:
+// permission bits alone say nothing when running as root.
+int PrepareOutFolder(const char* folder) {
+    std::string path = folder;
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/') {
+            std::string prefix = path.substr(0, i);
+            if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) {
+                fprintf(stderr, "galaxy-frames: cannot make the output folder %s: %s\n", folder, strerror(errno));
+                return 0;
+            }
+        }
+    }
+    struct stat status;
+    if (stat(folder, &status) != 0 || !S_ISDIR(status.st_mode)) {
+        fprintf(stderr, "galaxy-frames: cannot write to the output folder %s: %s\n", folder, strerror(ENOTDIR));
+        return 0;
+    }
+    std::string probe = path + "/.galaxy-frames-probe";
+    int probeFile = open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (probeFile < 0) {
+        fprintf(stderr, "galaxy-frames: cannot write to the output folder %s: %s\n", folder, strerror(errno));
+        return 0;
+    }
+    close(probeFile);
+    unlink(probe.c_str());
+    return 1;
+}
+
+std::string FindOnPath(const char* program) {
+    const char* path = getenv("PATH");
+    if (!path) {
+        return "";
+    }
+    std::string folders = path;
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos) {
+            end = folders.size();
+        }
+        std::string folder = folders.substr(start, end - start);
+        std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        start = end + 1;
+    }
+    return "";
+}
+
+std::string VideoExtension(const char* video) {
+    const char* base = strrchr(video, '/');
+    base = base ? base + 1 : video;
+    const char* dot = strrchr(base, '.');
+    if (!dot || !dot[1]) {
+        return "";
+    }
+    for (const char* c = dot + 1; *c; ++c) {
+        if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9'))) {
+            return "";
+        }
+    }
+    return dot + 1;
 }

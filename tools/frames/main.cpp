@@ -1,154 +1,71 @@
-// galaxy-frames: draws a seed's scenario headless with the program's own scene and frame code.
+// galaxy-frames: draws a seed's scenario headless with the program's own scene and frame code: the set-up
+// checks and the drawing loop.
 #include <errno.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "scene/scene.h"
 #include "sim/hash.h"
 #include "sim/sim.h"
-#include "tools/frames/frames.h"
+#include "tools/frames/encoders.h"
+#include "tools/frames/files.h"
+#include "tools/frames/options.h"
+#include "tools/frames/readback.h"
 #include "tools/headless/headless_gl.h"
 
-// Frames are drawn into a ring of buffers and read back by a thread of their own while the next ones
-// are drawn; by then the rasteriser has finished them, and the read is a copy instead of a wait.
-static const int kReadBackRing = 4;
+// SIGINT or SIGTERM: the drawing stops at the next frame, and what is unfinished is removed.
+static volatile sig_atomic_t s_stopSignal = 0;
 
-struct ReadBack {
-    int buffer;
-    int frame;
-};
+static void NoteStopSignal(int signal) { s_stopSignal = signal; }
 
-static std::mutex s_ringLock;
-static std::condition_variable s_ringChanged;
-static std::deque<ReadBack> s_toRead;
-static int s_ringBusy[kReadBackRing];  // drawn, and not yet read back
-static int s_readerStopping = 0;
-static int s_readerFailed = 0;
+// Mesa's software renderer maps about this much address space before the first frame, whatever the size.
+static const double kBaseAddressSpace = 1.5 * (1 << 30);
+static const double kThreadStack = 8 << 20;
 
-static int FindOnPath(const char* program) {
-    const char* path = getenv("PATH");
-    if (!path) {
+// Refuses a run that the machine cannot hold, before any work: the memory it needs against physical
+// memory, and against the address-space limit when one is set. The test hook
+// GALAXY_FRAMES_TEST_MEMORY_BYTES stands for a machine of that much memory and no limit.
+static int FitsInMemory(const FramesOptions* options, int ring) {
+    double need = FrameMemoryBytes(options, ring);
+    double memory = (double)sysconf(_SC_PHYS_PAGES) * (double)sysconf(_SC_PAGE_SIZE);
+    double limit = -1;
+    const char* test = getenv("GALAXY_FRAMES_TEST_MEMORY_BYTES");
+    struct rlimit space;
+    if (test && test[0]) {
+        memory = atof(test);
+    } else if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) {
+        limit = (double)space.rlim_cur;
+    }
+    char load[128];
+    DescribeFrameLoad(options, load, sizeof load);
+    const double gib = (double)(1 << 30);
+    if (memory > 0 && need > memory) {
+        fprintf(stderr,
+                "galaxy-frames: %s need about %.1f GiB, more than the %.1f GiB of memory here; "
+                "try fewer --threads or a smaller --size\n",
+                load, need / gib, memory / gib);
         return 0;
     }
-    std::string folders = path;
-    size_t start = 0;
-    while (start <= folders.size()) {
-        size_t end = folders.find(':', start);
-        if (end == std::string::npos) {
-            end = folders.size();
-        }
-        std::string folder = folders.substr(start, end - start);
-        std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0) {
-            return 1;
-        }
-        start = end + 1;
-    }
-    return 0;
-}
-
-// Makes the folder and its missing parents, then proves it writable by making a file in it:
-// permission bits alone say nothing when running as root.
-static int PrepareOutFolder(const char* folder) {
-    std::string path = folder;
-    for (size_t i = 1; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/') {
-            std::string prefix = path.substr(0, i);
-            if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) {
-                fprintf(stderr, "galaxy-frames: cannot make the output folder %s: %s\n", folder, strerror(errno));
-                return 0;
-            }
-        }
-    }
-    struct stat status;
-    if (stat(folder, &status) != 0 || !S_ISDIR(status.st_mode)) {
-        fprintf(stderr, "galaxy-frames: cannot write to the output folder %s: %s\n", folder, strerror(ENOTDIR));
+    int threads = options->threads ? options->threads : DefaultEncoderThreads();
+    double address = need + kBaseAddressSpace + kThreadStack * (threads + 2);
+    if (limit >= 0 && address > limit) {
+        fprintf(stderr,
+                "galaxy-frames: %s need about %.1f GiB of address space, more than the limit of %.1f GiB "
+                "(ulimit -v); raise it, or try fewer --threads or a smaller --size\n",
+                load, address / gib, limit / gib);
         return 0;
     }
-    std::string probe = path + "/.galaxy-frames-probe";
-    int probeFile = open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (probeFile < 0) {
-        fprintf(stderr, "galaxy-frames: cannot write to the output folder %s: %s\n", folder, strerror(errno));
-        return 0;
-    }
-    close(probeFile);
-    unlink(probe.c_str());
     return 1;
 }
 
-// The reader thread: each kept frame into a free output buffer, and its ring buffer free again.
-static void ReadFramesBack() {
-    std::unique_lock<std::mutex> hold(s_ringLock);
-    for (;;) {
-        while (!s_readerStopping && s_toRead.empty()) {
-            s_ringChanged.wait(hold);
-        }
-        if (s_toRead.empty()) {
-            break;
-        }
-        ReadBack job = s_toRead.front();
-        s_toRead.pop_front();
-        hold.unlock();
-        int slot = TakeFrameSlot();
-        int read = slot >= 0 && ReadHeadlessBufferOnReader(job.buffer, FrameSlotPixels(slot));
-        if (read) {
-            SubmitFrameSlot(slot, job.frame);
-        } else if (slot >= 0) {
-            fprintf(stderr, "galaxy-frames: cannot read frame %d back\n", job.frame);
-        }
-        hold.lock();
-        s_ringBusy[job.buffer] = 0;
-        s_readerFailed = s_readerFailed || !read;
-        s_ringChanged.notify_all();
-        if (!read) {
-            break;
-        }
-    }
-    hold.unlock();
-    LeaveHeadlessReader();
-}
-
-// Hands the kept frame just drawn into `buffer` to the reader, and moves the drawing to `next` once
-// that is free; zero once reading back failed.
-static int HandOnFrame(int buffer, int frame, int next) {
-    EndHeadlessFrame(buffer);
-    std::unique_lock<std::mutex> hold(s_ringLock);
-    while (!s_readerFailed && s_ringBusy[next]) {
-        s_ringChanged.wait(hold);
-    }
-    if (s_readerFailed) {
-        return 0;
-    }
-    // The drawing leaves the buffer before the reader takes it: a pbuffer is current to one thread.
-    DrawIntoHeadlessBuffer(next);
-    s_ringBusy[buffer] = 1;
-    s_toRead.push_back(ReadBack{buffer, frame});
-    s_ringChanged.notify_all();
-    return 1;
-}
-
-static int StopReader(std::thread* reader) {
-    {
-        std::lock_guard<std::mutex> hold(s_ringLock);
-        s_readerStopping = 1;
-        s_ringChanged.notify_all();
-    }
-    reader->join();
-    return !s_readerFailed;
-}
-
-static int Render(const FramesOptions* options) {
+// Draws the run; `stopped` gets the signal that stopped the drawing, or 0. Nonzero when all went well.
+static int Render(const FramesOptions* options, FrameOutput* frameOutput, int* stopped) {
     if (!OpenHeadlessGl(options->width, options->height)) {
         fprintf(stderr, "galaxy-frames: no headless OpenGL context\n");
         return 0;
@@ -173,27 +90,33 @@ static int Render(const FramesOptions* options) {
         CloseHeadlessGl();
         return 0;
     }
-    if (output && !StartFrameOutput(options)) {
-        FinishFrameOutput(0);
+    if (output && !StartFrameOutput(frameOutput, options)) {
+        FinishFrameOutput(frameOutput, 0);
         CloseHeadlessGl();
         return 0;
     }
-    std::thread reader;
-    if (output) {
-        reader = std::thread(ReadFramesBack);
+    FrameReader reader;
+    if (output && !StartFrameReader(&reader, frameOutput)) {
+        FinishFrameOutput(frameOutput, 0);
+        CloseHeadlessGl();
+        return 0;
     }
     int progress = isatty(2);
     int ok = 1;
     int buffer = 0;
-    for (int frame = 1; ok && frame <= options->frames; ++frame) {
+    for (int frame = 1; ok && !s_stopSignal && frame <= options->frames; ++frame) {
         DrawFrame();
         if (frame % options->every == 0) {
             if (options->hash) {
                 PrintFrameHash(frame, g_sim);
+                if (ferror(stdout)) {
+                    fprintf(stderr, "galaxy-frames: cannot write the hashes: %s\n", strerror(errno));
+                    ok = 0;
+                }
             }
             if (output) {
                 int next = (buffer + 1) % kReadBackRing;
-                ok = HandOnFrame(buffer, frame, next);
+                ok = HandOnFrame(&reader, buffer, frame, next);
                 buffer = next;
             }
         }
@@ -204,9 +127,12 @@ static int Render(const FramesOptions* options) {
     if (progress) {
         fprintf(stderr, "\n");
     }
+    // A signal that comes once every frame is drawn lets the files be finished.
+    *stopped = s_stopSignal;
+    ok = ok && !*stopped;
     if (output) {
-        ok = StopReader(&reader) && ok;
-        ok = FinishFrameOutput(ok) && ok;
+        ok = StopFrameReader(&reader) && ok;
+        ok = FinishFrameOutput(frameOutput, ok) && ok;
     }
     CloseHeadlessGl();
     return ok;
@@ -221,27 +147,52 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         fputs(FramesUsage(), stdout);
+        if (fflush(stdout) != 0 || ferror(stdout)) {
+            fprintf(stderr, "galaxy-frames: cannot write the help: %s\n", strerror(errno));
+            return 1;
+        }
         return 0;
     }
     // Everything that can be found missing is found before the first frame.
-    if (options.video && !FindOnPath("ffmpeg")) {
+    std::string ffmpeg = options.video ? FindOnPath("ffmpeg") : "";
+    if (options.video && ffmpeg.empty()) {
         fprintf(stderr,
                 "galaxy-frames: --video needs ffmpeg, which is not installed; "
                 "install it with: sudo apt-get install ffmpeg\n");
         return 1;
     }
+    if (!FitsInMemory(&options, kReadBackRing)) {
+        return 1;
+    }
     if (options.outDir && !PrepareOutFolder(options.outDir)) {
         return 1;
     }
+    struct sigaction stop;
+    memset(&stop, 0, sizeof stop);
+    stop.sa_handler = NoteStopSignal;
+    sigemptyset(&stop.sa_mask);
+    stop.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &stop, nullptr);
+    sigaction(SIGTERM, &stop, nullptr);
+    FrameOutput output;
     if (options.video) {
-        FILE* probe = fopen(options.video, "wb");
-        if (!probe) {
-            fprintf(stderr, "galaxy-frames: cannot write the video %s: %s\n", options.video, strerror(errno));
+        if (!PrepareVideoFile(&output.video, options.video, ffmpeg.c_str())) {
             return 1;
         }
-        fclose(probe);
         // A broken pipe to ffmpeg is reported from the write, not by dying.
         signal(SIGPIPE, SIG_IGN);
     }
-    return Render(&options) ? 0 : 1;
+    int stopped = 0;
+    int ok = Render(&options, &output, &stopped);
+    DiscardVideoFile(&output.video);
+    if (stopped) {
+        fprintf(stderr, "galaxy-frames: stopped by %s; the unfinished files are removed\n",
+                stopped == SIGINT ? "SIGINT" : "SIGTERM");
+        return 128 + stopped;
+    }
+    if (ok && options.hash && (fflush(stdout) != 0 || ferror(stdout))) {
+        fprintf(stderr, "galaxy-frames: cannot write the hashes: %s\n", strerror(errno));
+        return 1;
+    }
+    return ok ? 0 : 1;
 }

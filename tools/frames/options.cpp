@@ -1,11 +1,14 @@
 // The frame renderer's command line: defaults, parsing and the help text.
 #include <errno.h>
 #include <math.h>
+#include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "tools/frames/frames.h"
+#include "tools/frames/options.h"
+
+#include "tools/frames/files.h"
 
 static const long kMaxFrames = 100000000;
 static const long kMaxSide = 16384;
@@ -35,7 +38,8 @@ const char* FramesUsage() {
            "  --threads N     PNG encoder threads, 1 to 64 (default: one per four cores, 1 to 3)\n"
            "  --help          show this text\n"
            "\n"
-           "Exit status: 0 done, 1 could not write, set up or encode, 2 bad arguments.\n";
+           "Exit status: 0 done, 1 could not write, set up or encode, 2 bad arguments,\n"
+           "130 or 143 stopped by SIGINT or SIGTERM (the unfinished files are removed).\n";
 }
 
 // A whole decimal number from low to high, nothing else in the text.
@@ -164,6 +168,10 @@ int ParseFramesOptions(int argc, char** argv, FramesOptions* options, char* erro
             return 0;
         } else if (!strcmp(name, "--out")) {
             options->outDir = value;
+        } else if (VideoExtension(value).empty()) {
+            snprintf(error, errorSize, "--video needs a name ending in the format's extension, such as .mp4, not '%s'",
+                     value);
+            return 0;
         } else {
             options->video = value;
         }
@@ -180,4 +188,24 @@ int ParseFramesOptions(int argc, char** argv, FramesOptions* options, char* erro
         return 0;
     }
     return 1;
+}
+
+int DefaultEncoderThreads() {
+    int cores = 1;
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        cores = CPU_COUNT(&allowed);
+    }
+    int threads = (cores + 1) / 4;
+    return threads < 1 ? 1 : threads > kMaxDefaultThreads ? kMaxDefaultThreads : threads;
+}
+
+int EncoderThreads(const FramesOptions* options) {
+    return options->outDir ? (options->threads ? options->threads : DefaultEncoderThreads()) : 0;
+}
+
+void DescribeFrameLoad(const FramesOptions* options, char* text, size_t textSize) {
+    int encoders = EncoderThreads(options);
+    snprintf(text, textSize, "%dx%d frames with %d encoder thread%s", options->width, options->height, encoders,
+             encoders == 1 ? "" : "s");
 }

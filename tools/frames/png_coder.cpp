@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "tools/frames/frames.h"
+#include "tools/frames/png_coder.h"
 
 namespace {
 

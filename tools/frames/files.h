@@ -1,0 +1,27 @@
+// galaxy-frames' files: whole-file writes, the frames' names, the output folder and the programs it runs.
+#pragma once
+
+#include <stddef.h>
+
+#include <string>
+
+// Creates or replaces the file with exactly these bytes. Nonzero on success; otherwise errno says why.
+int WriteWholeFile(const char* path, const unsigned char* data, size_t size);
+
+// Writes RGBA pixels read back from GL (bottom row first) as an 8-bit RGB PNG, top row first.
+// Nonzero on success; prints the reason to stderr on failure.
+int WriteFramePng(const char* path, const unsigned char* rgba, int width, int height);
+
+// "frame-000042.png": zero-padded to the digits of the last frame, at least six, so names sort.
+void FrameFileName(char* name, size_t nameSize, int frame, int lastFrame);
+
+// Makes the folder and its missing parents, then proves it writable by making a file in it. Nonzero on
+// success; prints the reason to stderr on failure.
+int PrepareOutFolder(const char* folder);
+
+// Where `program` is on PATH; empty when it is not.
+std::string FindOnPath(const char* program);
+
+// The part of a video's name that tells ffmpeg its format: the letters and digits after the last dot of
+// the file's name. Empty when there is none.
+std::string VideoExtension(const char* video);

@@ -1,0 +1,37 @@
+// galaxy-frames' video: ffmpeg encoding the kept frames into a hidden file that takes the video's name
+// only once it is whole.
+#pragma once
+
+#include <stddef.h>
+#include <sys/types.h>
+
+#include <string>
+
+struct VideoOutput {
+    const char* name = nullptr;  // the video's name, as given
+    std::string ffmpeg;          // the program's path
+    std::string folder;          // the video's folder
+    std::string temporaryName;   // the hidden file in that folder; empty when there is none
+    int pipe = -1;               // ffmpeg's input
+    int errors = -1;             // what ffmpeg wrote to its standard error
+    pid_t process = -1;
+};
+
+// Before any work: the video's folder must take a file, and an existing video of that name must be a
+// file. Makes the hidden file that ffmpeg will write. Nonzero on success; prints the reason to stderr
+// on failure.
+int PrepareVideoFile(VideoOutput* video, const char* name, const char* ffmpeg);
+
+// Starts ffmpeg on width x height BGRA frames, bottom row first. Nonzero on success; prints the reason
+// to stderr on failure.
+int StartVideo(VideoOutput* video, int width, int height);
+
+// One frame to ffmpeg. Zero once ffmpeg has stopped taking frames.
+int SendVideoFrame(VideoOutput* video, const unsigned char* pixels, size_t size);
+
+// Ends ffmpeg. `keep`: it finishes the file, which takes the video's name when ffmpeg did well;
+// otherwise it is stopped and its file removed. Nonzero when the video was made.
+int FinishVideo(VideoOutput* video, int keep);
+
+// Removes the hidden file of a video that was not made; nothing once the video has its name.
+void DiscardVideoFile(VideoOutput* video);
