@@ -7,6 +7,8 @@ root=$(cd "$here/../.." && pwd)
 cd "$root"
 
 tools/install-deps.sh web
+# The page's server under bad request lines needs nothing built.
+node "$here/serve_test.js"
 GALAXIES_WERROR=${GALAXIES_WERROR:-ON} tools/build-web.sh build-web
 # The Linux renderer gives the pictures and hashes the page must match; its build configures the tests too.
 tools/install-deps.sh test

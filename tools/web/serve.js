@@ -17,7 +17,17 @@ const kTypes = {
 function serve(folder, port) {
   const root = path.resolve(folder);
   const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
+    // A name that does not decode, or that holds a NUL (which no file name can), is a bad request.
+    let name;
+    try {
+      name = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
+    } catch (error) {
+      name = null;
+    }
+    if (name === null || name.includes("\0")) {
+      response.writeHead(400, {"Content-Type": "text/plain"}).end("bad request\n");
+      return;
+    }
     const file = path.join(root, path.normalize(name === "/" ? "/galaxies.html" : name));
     // Nothing outside the folder, and no listings.
     if (!file.startsWith(root + path.sep)) {
