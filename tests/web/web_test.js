@@ -201,7 +201,6 @@ describe("a phone's touch screen", () => {
       const touch = await touchOf(page);
       const [x, y] = await canvasCentre(page);
       await touch.start([[x, y]]);
-      await page.waitFor(() => window.demo.frames > 0, null);
       const asked = Date.now();
       while (page.dialogs.length < 2 && Date.now() - asked < 10000) await new Promise((r) => setTimeout(r, 50));
       await touch.end();
