@@ -6,7 +6,7 @@
 "use strict";
 const path = require("path");
 const {serve} = require("../tools/web/serve.js");
-const {launch} = require("../tests/web/page.js");
+const {chromium} = require("../tests/web/drivers.js");
 
 function quantile(sorted, q) {
   const i = (sorted.length - 1) * q;
@@ -26,9 +26,9 @@ async function main() {
     options[name] = Number(args[i + 1]);
   }
   const server = await serve(path.join(__dirname, "../build-web/app"));
-  const browser = await launch();
+  const browser = await chromium.launch();
   try {
-    const page = await browser.newPage({viewport: {width: 800, height: 640}});
+    const page = await browser.raw.newPage({viewport: {width: 800, height: 640}});
     page.on("dialog", (dialog) => dialog.dismiss());
     await page.addInitScript(({at, frames}) => {
       // The seed comes from the clock; only the calendar clock is fixed, the timer stays true.

@@ -25,8 +25,9 @@ test=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev valgri
 test+=(fluxbox openbox)
 # The Windows build and its tests under Wine.
 windows=(g++-mingw-w64-x86-64 wine64 wine)
-# The web page: Emscripten, the browser its tests drive, and npm for Playwright (which some nodejs builds carry).
-web=(cmake make emscripten chromium nodejs)
+# The web page: Emscripten, the browsers its tests drive, and npm for Playwright and Puppeteer (which some
+# nodejs builds carry). Firefox has WebGL only on an X display, so its tests run in Xvfb.
+web=(cmake make emscripten chromium nodejs firefox-esr xvfb)
 command -v npm >/dev/null || web+=(npm)
 # A brand-new Debian root to run the README's commands in.
 fresh=(mmdebstrap)

@@ -19,8 +19,9 @@ static WebRenderContext* g_webCurrent = nullptr;
 // One format is offered: RGBA, double-buffered as a canvas always is, depth and alpha as asked.
 static const int kWebPixelFormat = 1;
 
-EM_JS(void, WebSayNoWebGL, (), {
-    if (Module.onNoWebGL) Module.onNoWebGL();
+// `why` is empty when the browser has no WebGL at all, else WebGL's own words.
+EM_JS(void, WebSayNoWebGL, (const char* why), {
+    if (Module.onNoWebGL) Module.onNoWebGL(UTF8ToString(why));
 });
 
 // The next frame of the display: the loop waits here, so the browser shows the frame and handles events.
@@ -69,12 +70,22 @@ HGLRC WINAPI wglCreateContext(HDC deviceContext) {
     attributes.minorVersion = 0;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE handle = emscripten_webgl_create_context("#canvas", &attributes);
     if (handle <= 0) {
-        WebSayNoWebGL();
+        WebSayNoWebGL("");
+        return nullptr;
+    }
+    // The subset's shaders are built now, so that a context that cannot draw is never given out.
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE previous = emscripten_webgl_get_current_context();
+    WebGl* gl = nullptr;
+    if (emscripten_webgl_make_context_current(handle) == EMSCRIPTEN_RESULT_SUCCESS) gl = WebGlCreate();
+    emscripten_webgl_make_context_current(previous);
+    if (!gl) {
+        emscripten_webgl_destroy_context(handle);
+        WebSayNoWebGL(WebGlFailure()[0] ? WebGlFailure() : "the context could not be made current");
         return nullptr;
     }
     WebRenderContext* c = new WebRenderContext();
     c->handle = handle;
-    c->gl = nullptr;
+    c->gl = gl;
     g_webContexts.push_back(c);
     return (HGLRC)c;
 }
@@ -91,8 +102,6 @@ BOOL WINAPI wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
     if (!w || !c || !w->dc.pixelFormat) return FALSE;
     if (emscripten_webgl_make_context_current(c->handle) != EMSCRIPTEN_RESULT_SUCCESS) return FALSE;
     g_webCurrent = c;
-    // The subset's own objects are made in the context the first time it is current.
-    if (!c->gl) c->gl = WebGlCreate();
     WebGlMakeCurrent(c->gl);
     return TRUE;
 }

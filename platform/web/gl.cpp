@@ -25,6 +25,7 @@ void emscripten_glClearDepthf(GLfloat depth);
 void emscripten_glCompileShader(GLuint shader);
 GLuint emscripten_glCreateProgram(void);
 GLuint emscripten_glCreateShader(GLenum type);
+void emscripten_glDeleteProgram(GLuint program);
 void emscripten_glDeleteShader(GLuint shader);
 void emscripten_glDisable(GLenum cap);
 void emscripten_glDrawArrays(GLenum mode, GLint first, GLsizei count);
@@ -32,6 +33,10 @@ void emscripten_glEnable(GLenum cap);
 void emscripten_glEnableVertexAttribArray(GLuint index);
 void emscripten_glGenBuffers(GLsizei n, GLuint* buffers);
 void emscripten_glGenTextures(GLsizei n, GLuint* textures);
+void emscripten_glGetProgramInfoLog(GLuint program, GLsizei size, GLsizei* length, char* log);
+void emscripten_glGetProgramiv(GLuint program, GLenum pname, GLint* value);
+void emscripten_glGetShaderInfoLog(GLuint shader, GLsizei size, GLsizei* length, char* log);
+void emscripten_glGetShaderiv(GLuint shader, GLenum pname, GLint* value);
 GLint emscripten_glGetUniformLocation(GLuint program, const char* name);
 void emscripten_glLinkProgram(GLuint program);
 void emscripten_glPixelStorei(GLenum pname, GLint param);
@@ -54,6 +59,8 @@ enum {
     kWebStreamDraw = 0x88E0,
     kWebFragmentShader = 0x8B30,
     kWebVertexShader = 0x8B31,
+    kWebCompileStatus = 0x8B81,
+    kWebLinkStatus = 0x8B82,
 };
 
 // Eye-space position and texture coordinate: five floats a vertex.
@@ -139,30 +146,56 @@ static float* MatrixToChange() {
     return CurrentMatrix();
 }
 
+// WebGL's log of a failed shader or program, for the page to show.
+static char g_webGlFailure[512];
+
 static GLuint CompileShader(GLenum type, const char* source) {
     GLuint shader = emscripten_glCreateShader(type);
     emscripten_glShaderSource(shader, 1, &source, nullptr);
     emscripten_glCompileShader(shader);
-    return shader;
+    GLint compiled = 0;
+    emscripten_glGetShaderiv(shader, kWebCompileStatus, &compiled);
+    if (compiled) return shader;
+    emscripten_glGetShaderInfoLog(shader, sizeof g_webGlFailure, nullptr, g_webGlFailure);
+    emscripten_glDeleteShader(shader);
+    return 0;
 }
 
+const char* WebGlFailure() {
+    return g_webGlFailure;
+}
+
+// Needs the context current. Null when WebGL does not build the shaders: the context cannot draw.
 WebGl* WebGlCreate() {
+    g_webGlFailure[0] = 0;
+    GLuint vertex = CompileShader(kWebVertexShader, kVertexShader);
+    GLuint fragment = vertex ? CompileShader(kWebFragmentShader, kFragmentShader) : 0;
+    if (!fragment) {
+        if (vertex) emscripten_glDeleteShader(vertex);
+        return nullptr;
+    }
+    GLuint program = emscripten_glCreateProgram();
+    emscripten_glAttachShader(program, vertex);
+    emscripten_glAttachShader(program, fragment);
+    emscripten_glBindAttribLocation(program, 0, "position");
+    emscripten_glBindAttribLocation(program, 1, "texCoord");
+    emscripten_glLinkProgram(program);
+    emscripten_glDeleteShader(vertex);
+    emscripten_glDeleteShader(fragment);
+    GLint linked = 0;
+    emscripten_glGetProgramiv(program, kWebLinkStatus, &linked);
+    if (!linked) {
+        emscripten_glGetProgramInfoLog(program, sizeof g_webGlFailure, nullptr, g_webGlFailure);
+        emscripten_glDeleteProgram(program);
+        return nullptr;
+    }
     WebGl* gl = new WebGl();
     gl->matrixMode = GL_MODELVIEW;
     Identity(gl->modelview);
     Identity(gl->projection);
     gl->colour[0] = gl->colour[1] = gl->colour[2] = gl->colour[3] = 1.0f;
     gl->batch.reserve(kBatchVertices);
-    GLuint vertex = CompileShader(kWebVertexShader, kVertexShader);
-    GLuint fragment = CompileShader(kWebFragmentShader, kFragmentShader);
-    gl->program = emscripten_glCreateProgram();
-    emscripten_glAttachShader(gl->program, vertex);
-    emscripten_glAttachShader(gl->program, fragment);
-    emscripten_glBindAttribLocation(gl->program, 0, "position");
-    emscripten_glBindAttribLocation(gl->program, 1, "texCoord");
-    emscripten_glLinkProgram(gl->program);
-    emscripten_glDeleteShader(vertex);
-    emscripten_glDeleteShader(fragment);
+    gl->program = program;
     gl->projectionAt = emscripten_glGetUniformLocation(gl->program, "projection");
     gl->colourAt = emscripten_glGetUniformLocation(gl->program, "colour");
     gl->texturedAt = emscripten_glGetUniformLocation(gl->program, "textured");

@@ -37,6 +37,25 @@ static EM_BOOL WebKey(int eventType, const EmscriptenKeyboardEvent* event, void*
     return EM_FALSE;
 }
 
+// Touch gestures (touch.js) arrive as the keys they stand for: a pinch holds a key down and lets it go.
+extern "C" EMSCRIPTEN_KEEPALIVE void WebTouchKey(int vk, int down) {
+    if (g_webWindow && vk > 0 && vk < 256)
+        QueuePostKey((HWND)g_webWindow, vk, down == 0, false, false, (DWORD)emscripten_get_now());
+}
+
+// A tap presses a key once. The key is let go only after the loop has had a pass with it down: a press
+// and release in the queue together would leave it up by the time the loop looks.
+static int g_webTapped = 0;
+static bool g_webTapSeen = false;
+
+extern "C" EMSCRIPTEN_KEEPALIVE void WebTapKey(int vk) {
+    if (!g_webWindow || vk <= 0 || vk > 255) return;
+    if (g_webTapped) WebTouchKey(g_webTapped, 0);
+    WebTouchKey(vk, 1);
+    g_webTapped = vk;
+    g_webTapSeen = false;
+}
+
 // A hidden page plays the part of a minimised window.
 static EM_BOOL WebVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
     WebWindow* w = g_webWindow;
@@ -66,7 +85,17 @@ void WebListen() {
 // The page's events arrive while the loop waits for the next frame (in SwapBuffers), so the queue is
 // complete here without looking anywhere else.
 BOOL WINAPI PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage) {
-    return QueueTake(message, window, filterMin, filterMax, removeMessage, (DWORD)emscripten_get_now());
+    BOOL taken = QueueTake(message, window, filterMin, filterMax, removeMessage, (DWORD)emscripten_get_now());
+    if (taken && (removeMessage & PM_REMOVE) && message->message == WM_KEYDOWN && g_webTapped &&
+        (int)message->wParam == g_webTapped)
+        g_webTapSeen = true;
+    // The queue is empty, so the loop's pass with the tapped key down comes now; its release waits behind it.
+    if (!taken && g_webTapSeen) {
+        WebTouchKey(g_webTapped, 0);
+        g_webTapped = 0;
+        g_webTapSeen = false;
+    }
+    return taken;
 }
 
 LRESULT WINAPI DispatchMessageA(const MSG* message) {

@@ -41,7 +41,10 @@ void WebListen();
 
 // The GL subset's state for one rendering context, and the draws it has gathered.
 struct WebGl;
+// Builds the subset's shaders and buffer in the current context; null, with WebGlFailure() saying why,
+// when WebGL does not build them.
 WebGl* WebGlCreate();
+const char* WebGlFailure();
 void WebGlDestroy(WebGl* gl);
 void WebGlMakeCurrent(WebGl* gl);
 // Sends whatever sprites are gathered to WebGL.

@@ -9,13 +9,13 @@ WebWindow* g_webWindow = nullptr;
 static WebWindow* g_webFocus = nullptr;
 
 // Every window is a new canvas in place of the old one, so that its WebGL context starts afresh: a canvas
-// keeps the context it first gave out.
+// keeps the context it first gave out. Its size is the asked client size fitted to the page (canvas.js).
 EM_JS(void, WebMakeCanvas, (int width, int height, const char* title), {
     var old = document.getElementById("canvas");
     var canvas = document.createElement("canvas");
     canvas.id = "canvas";
-    canvas.width = width;
-    canvas.height = height;
+    Module.askedSize = [width, height];
+    Module.fitCanvas(canvas);
     canvas.hidden = true;
     canvas.tabIndex = 0;
     if (old)
@@ -35,6 +35,18 @@ EM_JS(void, WebHoldScreen, (int hold), {
 });
 
 bool g_webScreenSaverAllowed = true;
+
+EM_JS(int, WebCanvasWidth, (), { return Module.canvas.width; });
+EM_JS(int, WebCanvasHeight, (), { return Module.canvas.height; });
+
+// The canvas took a new size on the page: the window's client area is its drawing buffer.
+extern "C" EMSCRIPTEN_KEEPALIVE void WebCanvasResized(int width, int height) {
+    WebWindow* w = g_webWindow;
+    if (!w || (w->width == width && w->height == height)) return;
+    w->width = width;
+    w->height = height;
+    if (!w->minimized) WebPost((HWND)w, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
+}
 
 EM_JS(void, WebShowCanvas, (int shown), {
     if (!Module.canvas) return;
@@ -74,17 +86,21 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD st
     w->className = c->name;
     w->instance = instance;
     w->style = style & ~WS_VISIBLE;
-    w->width = width;
-    w->height = height;
     g_webWindow = w;
     WebMakeCanvas(width, height, windowName ? windowName : "");
+    w->width = WebCanvasWidth();
+    w->height = WebCanvasHeight();
     WebListen();
     if (WebSend(w, WM_CREATE, 0, 0) == -1) {
         DestroyWindow((HWND)w);
         return nullptr;
     }
     if (!WebFindWindow((HWND)w)) return nullptr;
-    WebSend(w, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
+    WebSend(w, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->width, w->height));
+    // A caller that sets its view from the size it asked for, once its context is current, hears the
+    // canvas's real size after that.
+    if (w->width != width || w->height != height)
+        WebPost((HWND)w, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->width, w->height));
     if (style & WS_VISIBLE) ShowWindow((HWND)w, SW_SHOW);
     return WebFindWindow((HWND)w) ? (HWND)w : nullptr;
 }

@@ -1,26 +1,38 @@
 #!/usr/bin/env bash
-# Builds the web page and galaxy-frames, and tests the page in headless Chromium driven by Playwright.
-# Usage: tests/web/run.sh [PATTERN]   (only the tests whose names match; screenshots in build-web-tests/out)
+# Builds the web page and galaxy-frames, and tests the page in headless Chromium driven by Playwright and in
+# Firefox (on a virtual X display of its own) driven by Puppeteer over WebDriver BiDi.
+# Usage: tests/web/run.sh [chromium|firefox] [PATTERN]   (one browser, or both; only the tests whose names
+# match PATTERN; screenshots in build-web-tests/out/BROWSER)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 cd "$root"
+browsers=(chromium firefox)
+case ${1:-} in
+  chromium | firefox) browsers=("$1") && shift ;;
+esac
 
 tools/install-deps.sh web
+# The page's server under bad request lines needs nothing built.
+node "$here/serve_test.js"
 GALAXIES_WERROR=${GALAXIES_WERROR:-ON} tools/build-web.sh build-web
 # The Linux renderer gives the pictures and hashes the page must match; its build configures the tests too.
 tools/install-deps.sh test
 [ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target galaxy-frames
 
-# Playwright's own browser download stays off: the tests drive the system's Chromium.
-export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
-(cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
+# The drivers' own browser downloads stay off: the tests drive the system's browsers.
+export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 PUPPETEER_SKIP_DOWNLOAD=1
+(cd "$here" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
 
-out=$root/build-web-tests/out
-rm -rf "$out"
-mkdir -p "$out"
 pattern=()
 [ $# -gt 0 ] && pattern=(--test-name-pattern="$1")
-GALAXIES_WEB_DIR=$root/build-web/app GALAXY_FRAMES=$root/build/tools/frames/galaxy-frames GALAXIES_WEB_OUT=$out \
-  node "${pattern[@]}" "$here/web_test.js"
+declare -A tests=([chromium]=web_test.js [firefox]=firefox_test.js)
+for browser in "${browsers[@]}"; do
+  echo "-- the page in $browser"
+  out=$root/build-web-tests/out/$browser
+  rm -rf "$out"
+  mkdir -p "$out"
+  GALAXIES_WEB_DIR=$root/build-web/app GALAXY_FRAMES=$root/build/tools/frames/galaxy-frames GALAXIES_WEB_OUT=$out \
+    node "${pattern[@]}" "$here/${tests[$browser]}"
+done

@@ -1,255 +1,235 @@
-// The demo's page in headless Chromium: the questions, the stars, the keys, the boxes of a bad star
-// bitmap, a browser without WebGL, and the same pixels and state hashes as galaxy-frames.
+// The demo's page in headless Chromium: the cases every browser passes (cases.js), and the ones that
+// need Chromium's switches or its emulation: a browser without WebGL, WebGL that fails on the shaders,
+// a phone's touch screen, and a dense screen.
 // Run by tests/web/run.sh, which builds the page and galaxy-frames and names them in GALAXIES_WEB_DIR and
 // GALAXY_FRAMES.
 "use strict";
 const assert = require("assert/strict");
-const {execFileSync} = require("child_process");
-const fs = require("fs");
-const os = require("os");
 const path = require("path");
-const {after, before, describe, test} = require("node:test");
-const {serve} = require("../../tools/web/serve.js");
-const {launch, openDemo, waitForFrames, waitForEnd} = require("./page.js");
+const {describe, test} = require("node:test");
+const {chromium, waitForFrames, waitForEnd} = require("./drivers.js");
+const {useBrowser, startQuestion, runningDemo, badBitmap, sameAsFrames, framesOf, messages, kSeed, kStart} =
+  require("./cases.js");
 
-const kWebDir = process.env.GALAXIES_WEB_DIR;
-const kFrames = process.env.GALAXY_FRAMES;
-const kOut = process.env.GALAXIES_WEB_OUT || fs.mkdtempSync(path.join(os.tmpdir(), "galaxies-web-"));
-const kRoot = path.resolve(__dirname, "../..");
+const ctx = useBrowser(chromium);
+startQuestion(ctx);
+runningDemo(ctx);
+badBitmap(ctx);
 
-const kStart = "Start FullScreen?\n\nWould You Like To Run In Fullscreen Mode?";
-const kFallback = "Tarquel GL\n\nThe Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed Mode Instead?";
-
-let server, browser;
-
-before(async () => {
-  assert.ok(kWebDir && fs.existsSync(path.join(kWebDir, "galaxies.js")), "GALAXIES_WEB_DIR names the built page");
-  server = await serve(kWebDir);
-  browser = await launch();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.close();
-});
-
-// The page seeds its scenario from the clock; a fixed clock makes every run show the same scenario.
-const kSeed = 58258;
-
-function open(options, target = browser) {
-  return openDemo(target, server.url, {seconds: kSeed, ...options});
-}
-
-// The page served with fullscreen forbidden, as a page that embeds it may have it: the browser refuses
-// every request. (Without a key press it refuses too, but whether the page has had one is up to the
-// browser: the tool driving it sometimes lends one at the start.)
-const kNoFullscreen = {
-  "**/galaxies.html": async (route) => {
-    const response = await route.fetch();
-    await route.fulfill({response, headers: {...response.headers(), "permissions-policy": "fullscreen=()"}});
-  },
-};
-
-function messages(dialogs) {
-  return dialogs.map((d) => d.message);
-}
-
-describe("the start question", () => {
-  test("No opens a 640 x 480 window titled Quorlith, animating", async () => {
-    const {page, dialogs, errors} = await open({answers: [false]});
-    await waitForFrames(page, 5);
-    assert.deepEqual(messages(dialogs), [kStart]);
-    assert.equal(await page.title(), "Quorlith");
-    const box = await page.locator("#canvas").boundingBox();
-    assert.deepEqual([box.width, box.height], [640, 480]);
-    // The window refuses the screen saver; the page holds the screen on instead.
-    assert.equal(await page.evaluate(() => window.demo.wakeLocks), 1);
-    assert.deepEqual(errors, []);
-    await page.close();
-  });
-
-  test("Yes asks for fullscreen; the browser refuses, and the fallback's Yes gives the window", async () => {
-    const {page, dialogs} = await open({answers: [true, true], routes: kNoFullscreen});
-    await waitForFrames(page, 5);
-    assert.deepEqual(messages(dialogs), [kStart, kFallback]);
-    assert.equal(await page.locator("#canvas").isVisible(), true);
-    await page.close();
-  });
-
-  // A failed opening ends the program with exit code 1.
-  test("Yes, then No to the fallback: the program closes with its box, and the page says so", async () => {
-    const {page, dialogs} = await open({answers: [true, false, true], routes: kNoFullscreen});
-    assert.match(await waitForEnd(page), /exit code 1\b/);
-    assert.deepEqual(messages(dialogs), [kStart, kFallback, "ERROR\n\nProgram Will Now Close."]);
-    assert.equal(await page.evaluate(() => window.demo.frames), 0);
-    await page.close();
-  });
-});
-
-describe("the running demo", () => {
-  test("moving stars in several colours", async () => {
-    const {page} = await open({answers: [false]});
-    await waitForFrames(page, 30);
-    const first = await page.evaluate(() => window.demo.next());
-    await page.screenshot({path: path.join(kOut, "stars-1.png")});
-    await waitForFrames(page, first.frame + 30);
-    const second = await page.evaluate(() => window.demo.next());
-    await page.screenshot({path: path.join(kOut, "stars-2.png")});
-    assert.ok(first.lit > 1000, `lit pixels: ${first.lit}`);
-    assert.ok(first.hues >= 2, `colours: ${first.hues}`);
-    assert.ok(second.changed > 500, `pixels that changed in 30 frames: ${second.changed}`);
-    await page.close();
-  });
-
-  test("Page Up held moves the scene away: the star field shrinks", async () => {
-    const {page} = await open({answers: [false]});
-    await waitForFrames(page, 20);
-    const before = await page.evaluate(() => window.demo.next());
-    await page.keyboard.down("PageUp");
-    await waitForFrames(page, before.frame + 60);
-    await page.keyboard.up("PageUp");
-    const after = await page.evaluate(() => window.demo.next());
-    // Sixty passes take the camera from 10 to about 22 units away.
-    assert.ok(after.spread < 0.7 * before.spread, `spread from the centre ${before.spread} -> ${after.spread}`);
-    // The window has the key: the page does not scroll.
-    assert.equal(await page.evaluate(() => window.demo.prevented.PageUp), true);
-    await page.close();
-  });
-
-  test("F1 switches to fullscreen after the key press, and back, each time in a new window", async () => {
-    const {page, dialogs} = await open({answers: [false]});
-    await waitForFrames(page, 10);
-    for (const fullscreen of [true, false]) {
-      const frames = await page.evaluate(() => window.demo.frames);
-      await page.keyboard.down("F1");
-      await page.waitForFunction((want) => !!document.fullscreenElement === want, fullscreen);
-      await page.keyboard.up("F1");
-      await waitForFrames(page, frames + 10);
-      assert.equal(await page.title(), "OrvendelWIN");
-      assert.equal(await page.locator("#canvas").isVisible(), true);
-    }
-    // The key's default, the browser's help, is kept from it.
-    assert.equal(await page.evaluate(() => window.demo.prevented.F1), true);
-    assert.deepEqual(messages(dialogs), [kStart]);
-    await page.close();
-  });
-
-  test("a hidden page is a minimised window: the simulation stands still until the page shows again", async () => {
-    const {page} = await open({answers: [false]});
-    await waitForFrames(page, 10);
-    // Headless pages are never hidden, so the page is told it is, as the browser would tell it.
-    const setHidden = (hidden) => page.evaluate((h) => {
-      Object.defineProperty(document, "hidden", {configurable: true, get: () => h});
-      Object.defineProperty(document, "visibilityState", {configurable: true, get: () => (h ? "hidden" : "visible")});
-      document.dispatchEvent(new Event("visibilitychange"));
-      return window.demo.frames;
-    }, hidden);
-    const stateAfter = async (frame) => {
-      await waitForFrames(page, frame);
-      return page.evaluate(() => Module.stateHash());
-    };
-    const hiddenAt = await setHidden(true);
-    const still = await stateAfter(hiddenAt + 2);
-    // The loop goes on swapping while minimised, and nothing moves.
-    assert.equal(await stateAfter(hiddenAt + 12), still);
-    const shownAt = await setHidden(false);
-    assert.notEqual(await stateAfter(shownAt + 2), still);
-    await page.close();
-  });
-
-  test("Escape ends the loop: the window goes and the page says so, with Escape's code", async () => {
-    const {page, dialogs} = await open({answers: [false]});
-    await waitForFrames(page, 10);
-    // Held until the loop has seen it: a press and release between two frames would both be handled
-    // before the loop looks at the key.
-    await page.keyboard.down("Escape");
-    assert.match(await waitForEnd(page), /exit code 27\b/);
-    await page.keyboard.up("Escape");
-    assert.equal(await page.locator("#canvas").isVisible(), false);
-    assert.deepEqual(messages(dialogs), [kStart]);
-    await page.close();
-  });
-});
-
-describe("a bad star bitmap", () => {
-  const cases = [
-    {name: "missing", reply: (route) => route.fulfill({status: 404, body: "not found"}),
-     boxes: ["ERROR\n\nInitialization Failed."]},
-    {name: "empty", reply: (route) => route.fulfill({status: 200, body: ""}),
-     boxes: ["Error\n\nFailed to open DIB file Data/Star.bmp.\n", "ERROR\n\nInitialization Failed."]},
-  ];
-  for (const c of cases) {
-    test(`${c.name}: its boxes, then the end`, async () => {
-      const {page, dialogs} = await open({answers: [false, true, true], routes: {"**/Data/Star.bmp": c.reply}});
-      assert.match(await waitForEnd(page), /exit code 1\b/);
-      assert.deepEqual(messages(dialogs), [kStart, ...c.boxes]);
-      assert.equal(await page.evaluate(() => window.demo.frames), 0);
-      await page.close();
-    });
-  }
-});
+const kNoContext = "ERROR\n\nCan't Create A GL Rendering Context.";
 
 test("a browser without WebGL: a plain message on the page, not a blank canvas", async () => {
-  const plain = await launch(["--disable-webgl", "--disable-3d-apis"]);
+  const plain = await chromium.launch(["--disable-webgl", "--disable-3d-apis"]);
   try {
-    const {page, dialogs} = await open({answers: [false, true]}, plain);
+    const page = await ctx.open({answers: [false, true]}, plain);
     assert.match(await waitForEnd(page), /exit code 1\b/);
-    assert.deepEqual(messages(dialogs), [kStart, "ERROR\n\nCan't Create A GL Rendering Context."]);
-    assert.equal(await page.locator("#problem").isVisible(), true);
-    assert.match(await page.textContent("#problem"), /no WebGL/);
-    assert.equal(await page.locator("#canvas").isVisible(), false);
+    assert.deepEqual(messages(page), [kStart, kNoContext]);
+    assert.equal(await page.shown("#problem"), true);
+    assert.match(await page.text("#problem"), /no WebGL/);
+    assert.equal(await page.canvas(), null);
+    await ctx.done(page);
   } finally {
     await plain.close();
   }
 });
 
-describe("the same scenario as galaxy-frames", () => {
-  // Seed 58258 makes four galaxies, seed 1 two. Frame 801 ends the first scenario and 802 is the next one's
-  // first frame.
-  const kSeeds = [kSeed, 1];
-  const kHashFrames = [1, 400, 801, 802];
-  const kPictureFrame = 200;
+// The page's WebGL handed a broken shader, as a driver that rejects one would see it.
+function breakShaders(how) {
+  const shaderSource = WebGLRenderingContext.prototype.shaderSource;
+  WebGLRenderingContext.prototype.shaderSource = function(shader, source) {
+    if (/gl_Position/.test(source)) {
+      if (how === "compile") source = source.replace("void main", "void main(");
+      if (how === "link") source = source.replace("void main", "void unused");
+    }
+    return shaderSource.call(this, shader, source);
+  };
+}
 
-  for (const seed of kSeeds) {
-    describe(`seed ${seed}`, () => {
-      const want = {};
-      let match, got;
-      // One run of the page to frame 802 for both tests, beside one run of galaxy-frames.
-      before(async () => {
-        assert.ok(kFrames && fs.existsSync(kFrames), "GALAXY_FRAMES names galaxy-frames");
-        const pictures = fs.mkdtempSync(path.join(kOut, `frames-${seed}-`));
-        const hashes = execFileSync(kFrames, ["--seed", String(seed), "--hash", "--frames", "802"],
-                                    {cwd: kRoot, encoding: "utf8"});
-        execFileSync(kFrames, ["--seed", String(seed), "--frames", String(kPictureFrame), "--every",
-                               String(kPictureFrame), "--out", pictures], {cwd: kRoot});
-        for (const line of hashes.trim().split("\n")) {
-          const [frame, hash] = line.split(" ");
-          if (kHashFrames.includes(Number(frame))) want[frame] = hash;
-        }
-        const picture = fs.readFileSync(path.join(pictures, `frame-000${kPictureFrame}.png`));
-        const {page} = await open({
-          answers: [false], seconds: seed, hashesAt: kHashFrames, pixelsAt: [kPictureFrame],
-          routes: {"**/reference.png": (route) => route.fulfill({body: picture, contentType: "image/png"})},
-        });
-        await waitForFrames(page, kPictureFrame);
-        match = await page.evaluate((frame) => window.demo.compare(frame, "reference.png", 32), kPictureFrame);
-        console.log(`seed ${seed}, frame ${kPictureFrame} beside galaxy-frames: ${JSON.stringify(match)}`);
-        await waitForFrames(page, 802);
-        got = await page.evaluate(() => window.demo.hashes);
-        await page.close();
-      });
-
-      test(`frame ${kPictureFrame} looks as galaxy-frames draws it`, () => {
-        assert.ok(match, "frame kept, same size as galaxy-frames' picture");
-        assert.ok(match.farShare < 0.002, `share of pixels far off: ${match.farShare}`);
-        assert.ok(match.meanDifference < 0.5, `mean channel difference: ${match.meanDifference}`);
-        assert.ok(Math.abs(match.litGot - match.litWant) < 0.02 * match.litWant,
-                  `lit ${match.litGot} / ${match.litWant}`);
-      });
-
-      test(`state hashes at frames ${kHashFrames.join(", ")} equal galaxy-frames'`, () => {
-        assert.deepEqual(got, want, "the same bits need generation's correctly rounded sin, cos and exp");
-      });
+describe("WebGL that cannot build the shaders: the program's box, and the page says why", () => {
+  for (const how of ["compile", "link"]) {
+    test(`the vertex shader fails to ${how}`, async () => {
+      const page = await ctx.open({answers: [false, true], scripts: [[breakShaders, how]]});
+      assert.match(await waitForEnd(page), /exit code 1\b/);
+      assert.deepEqual(messages(page), [kStart, kNoContext]);
+      assert.match(await page.text("#problem"), /shaders/);
+      assert.equal(await page.evaluate(() => window.demo.frames), 0);
+      await ctx.done(page);
     });
   }
 });
+
+// A phone: a 412 x 915 CSS-pixel screen of 2.625 device pixels to the CSS pixel, touch only.
+const kPhone = {viewport: {width: 412, height: 915}, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true};
+
+// Touches through the browser's own input, as a touch screen gives them: points are [x, y] in CSS pixels.
+async function touchOf(page) {
+  const cdp = await page.raw.context().newCDPSession(page.raw);
+  const send = (type, points) => cdp.send("Input.dispatchTouchEvent", {
+    type, touchPoints: points.map(([x, y], id) => ({x, y, id})),
+  });
+  return {
+    start: (points) => send("touchStart", points),
+    move: (points) => send("touchMove", points),
+    end: () => send("touchEnd", []),
+  };
+}
+
+// The measures of the page's frame and of galaxy-frames' picture of it, served under files/.
+function pictureBeside(page, frame, name) {
+  return page.evaluate(async ([f, url]) => [window.demo.measure(window.demo.pixels[f]), await window.demo.measureUrl(url)],
+                       [frame, ctx.server.fileUrl(name)]);
+}
+
+// A frame drawn `scale` times as wide as galaxy-frames' 640 x 480 picture: its stars cover about scale²
+// times the pixels, as far from the centre in proportion, in the same parts of the picture.
+function sameLayout([got, want], scale) {
+  const area = got.lit / (want.lit * scale * scale);
+  assert.ok(area > 0.75 && area < 1.25, `lit ${got.lit} beside ${want.lit}`);
+  assert.ok(Math.abs(got.spread / want.spread - scale) < 0.05 * scale, `spread ${got.spread} beside ${want.spread}`);
+  assert.ok(Math.abs(got.right - want.right) < 0.03 && Math.abs(got.upper - want.upper) < 0.03,
+            `shares right ${got.right} / ${want.right}, top ${got.upper} / ${want.upper}`);
+}
+
+async function canvasCentre(page) {
+  const c = await page.canvas();
+  return [c.x + c.width / 2, c.y + c.height / 2];
+}
+
+async function doubleTap(page, touch) {
+  const [x, y] = await canvasCentre(page);
+  for (let i = 0; i < 2; i++) {
+    await touch.start([[x, y]]);
+    await touch.end();
+  }
+}
+
+describe("a phone's touch screen", () => {
+  test("the canvas fits the screen's width at 4:3, with the screen's own pixels; the state hashes do not change", async () => {
+    const hashFrames = [1, 400], frame = 30;
+    const {want, picture} = framesOf(kSeed, hashFrames, frame);
+    ctx.server.files.set("/phone.png", picture);
+    const page = await ctx.open({answers: [false], device: kPhone, hashesAt: hashFrames, pixelsAt: [frame]});
+    await waitForFrames(page, frame);
+    const canvas = await page.canvas();
+    // 412 CSS pixels are 1081.5 device pixels: the buffer takes the 1080 x 810 that keep 4:3 exactly.
+    assert.deepEqual([canvas.bufferWidth, canvas.bufferHeight], [1080, 810]);
+    assert.ok(Math.abs(canvas.width - 1080 / 2.625) < 0.01 && Math.abs(canvas.height - 810 / 2.625) < 0.01,
+              `canvas ${canvas.width} x ${canvas.height} CSS pixels`);
+    assert.match(await page.text("#status"), /Pinch/);
+    await page.screenshot(path.join(ctx.out, "phone.png"));
+    // The window's client area is the whole buffer: the scene lies across it as across galaxy-frames' picture.
+    sameLayout(await pictureBeside(page, frame, "phone.png"), 1080 / 640);
+    await waitForFrames(page, 400);
+    assert.deepEqual(await page.evaluate(() => window.demo.hashes), want);
+    await ctx.done(page);
+  });
+
+  // Two fingers 40 and 160 CSS pixels apart, moved one way or the other a step each frame.
+  const pinches = [
+    {name: "fingers spreading bring the scene nearer, as Page Down held does", from: 40, to: 160, nearer: true},
+    {name: "fingers closing move the scene away, as Page Up held does", from: 160, to: 40, nearer: false},
+  ];
+  for (const pinch of pinches) {
+    test(`a pinch: ${pinch.name}`, async () => {
+      const page = await ctx.open({answers: [false], device: kPhone});
+      await waitForFrames(page, 20);
+      const touch = await touchOf(page);
+      const [x, y] = await canvasCentre(page);
+      const fingers = (apart) => [[x - apart / 2, y], [x + apart / 2, y]];
+      const before = await page.evaluate(() => window.demo.next());
+      await touch.start(fingers(pinch.from));
+      const steps = 24;
+      for (let i = 1; i <= steps; i++) {
+        const frame = await page.evaluate(() => window.demo.frames);
+        await touch.move(fingers(pinch.from + (pinch.to - pinch.from) * i / steps));
+        await waitForFrames(page, frame + 1);
+      }
+      await touch.end();
+      const after = await page.evaluate(() => window.demo.next());
+      const ratio = after.spread / before.spread;
+      assert.ok(pinch.nearer ? ratio > 1.15 : ratio < 0.85, `spread from the centre ${before.spread} -> ${after.spread}`);
+      // The browser did not zoom the page itself.
+      assert.equal(await page.evaluate(() => window.visualViewport.scale), 1);
+      await ctx.done(page);
+    });
+  }
+
+  test("a double tap switches to fullscreen, as F1 does, and back, each time in a new window", async () => {
+    const page = await ctx.open({answers: [false], device: kPhone});
+    await waitForFrames(page, 10);
+    const touch = await touchOf(page);
+    for (const fullscreen of [true, false]) {
+      const frames = await page.evaluate(() => window.demo.frames);
+      await doubleTap(page, touch);
+      await page.waitFor((want) => !!document.fullscreenElement === want, fullscreen);
+      await waitForFrames(page, frames + 10);
+      assert.equal(await page.title(), "OrvendelWIN");
+      assert.ok(await page.canvas(), "the canvas is shown");
+    }
+    assert.deepEqual(messages(page), [kStart]);
+    await ctx.done(page);
+  });
+
+  test("a single tap and a short press do nothing", async () => {
+    const page = await ctx.open({answers: [false], device: kPhone});
+    await waitForFrames(page, 10);
+    const touch = await touchOf(page);
+    const [x, y] = await canvasCentre(page);
+    await touch.start([[x, y]]);
+    await touch.end();
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    await touch.start([[x, y]]);
+    await new Promise((resolve) => setTimeout(resolve, 400));
+    await touch.end();
+    // Past the longest wait of a double tap and of the press that asks to end.
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    assert.equal(await page.evaluate(() => !!document.fullscreenElement), false);
+    assert.equal(await page.title(), "Quorlith");
+    assert.deepEqual(messages(page), [kStart]);
+    await ctx.done(page);
+  });
+
+  // A press held still asks first, so a finger left on the screen cannot end the demo by itself.
+  const presses = [
+    {answer: false, ends: false},
+    {answer: true, ends: true},
+  ];
+  for (const press of presses) {
+    test(`a press held on the canvas asks to end; ${press.answer ? "Yes ends it with Escape's code" : "No goes on"}`, async () => {
+      const page = await ctx.open({answers: [false, press.answer], device: kPhone});
+      await waitForFrames(page, 10);
+      const touch = await touchOf(page);
+      const [x, y] = await canvasCentre(page);
+      await touch.start([[x, y]]);
+      const asked = Date.now();
+      while (page.dialogs.length < 2 && Date.now() - asked < 10000) await new Promise((r) => setTimeout(r, 50));
+      await touch.end();
+      assert.deepEqual(messages(page), [kStart, "End the demo?"]);
+      if (press.ends) {
+        assert.match(await waitForEnd(page), /exit code 27\b/);
+        assert.equal(await page.canvas(), null);
+      } else {
+        const frames = await page.evaluate(() => window.demo.frames);
+        await waitForFrames(page, frames + 20);
+        assert.ok(await page.canvas(), "the canvas is shown");
+      }
+      await ctx.done(page);
+    });
+  }
+});
+
+test("a screen of two device pixels to the CSS pixel: a 640 x 480 canvas drawn in 1280 x 960", async () => {
+  const frame = 200;
+  const {picture} = framesOf(kSeed, [1], frame);
+  ctx.server.files.set("/ratio-2.png", picture);
+  const page = await ctx.open({answers: [false], pixelsAt: [frame],
+                               device: {viewport: {width: 800, height: 640}, deviceScaleFactor: 2}});
+  await waitForFrames(page, frame);
+  const canvas = await page.canvas();
+  assert.deepEqual([canvas.width, canvas.height, canvas.bufferWidth, canvas.bufferHeight], [640, 480, 1280, 960]);
+  sameLayout(await pictureBeside(page, frame, "ratio-2.png"), 2);
+  await page.raw.locator("#canvas").screenshot({path: path.join(ctx.out, "ratio-2.png")});
+  await ctx.done(page);
+});
+
+sameAsFrames(ctx);

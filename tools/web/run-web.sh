@@ -12,7 +12,7 @@ fi
 
 echo "There is no display here (DISPLAY is not set), so no browser can show the page on a screen."
 echo "Instead headless Chromium runs it for a few seconds, answering No to the fullscreen question."
-export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
-(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 PUPPETEER_SKIP_DOWNLOAD=1
+(cd tests/web && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
 node tools/web/shot.js build-web/app build-web/screenshot.png
 echo "Screenshot of the page after 240 frames: $PWD/build-web/screenshot.png"

@@ -13,11 +13,21 @@ const kTypes = {
   ".png": "image/png",
 };
 
-// Starts serving `folder`; resolves to the server once it listens, with its address in `server.url`.
-function serve(folder, port) {
+// The request handler that serves `folder`.
+function serveFolder(folder) {
   const root = path.resolve(folder);
-  const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
+  return (request, response) => {
+    // A name that does not decode, or that holds a NUL (which no file name can), is a bad request.
+    let name;
+    try {
+      name = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
+    } catch (error) {
+      name = null;
+    }
+    if (name === null || name.includes("\0")) {
+      response.writeHead(400, {"Content-Type": "text/plain"}).end("bad request\n");
+      return;
+    }
     const file = path.join(root, path.normalize(name === "/" ? "/galaxies.html" : name));
     // Nothing outside the folder, and no listings.
     if (!file.startsWith(root + path.sep)) {
@@ -33,7 +43,12 @@ function serve(folder, port) {
                                "Cache-Control": "no-store"});
       response.end(data);
     });
-  });
+  };
+}
+
+// Starts serving `folder`; resolves to the server once it listens, with its address in `server.url`.
+function serve(folder, port) {
+  const server = http.createServer(serveFolder(folder));
   return new Promise((resolve, reject) => {
     server.once("error", reject);
     server.listen(port || 0, "127.0.0.1", () => {
@@ -43,7 +58,7 @@ function serve(folder, port) {
   });
 }
 
-module.exports = {serve};
+module.exports = {serve, serveFolder};
 
 if (require.main === module) {
   const [folder, port] = process.argv.slice(2);

@@ -3,7 +3,7 @@
 // Usage: node tools/web/shot.js FOLDER OUT.png [FRAMES [SECONDS]]
 "use strict";
 const {serve} = require("./serve.js");
-const {launch, openDemo, waitForFrames} = require("../../tests/web/page.js");
+const {chromium, openDemo, waitForFrames} = require("../../tests/web/drivers.js");
 
 async function main() {
   const [folder, out, frames, seconds] = process.argv.slice(2);
@@ -12,13 +12,13 @@ async function main() {
     return 2;
   }
   const server = await serve(folder);
-  const browser = await launch();
+  const browser = await chromium.launch();
   try {
-    const {page, errors} = await openDemo(browser, server.url,
-                                          {answers: [false], seconds: seconds === undefined ? null : Number(seconds)});
+    const page = await openDemo(browser, server.url,
+                                {answers: [false], seconds: seconds === undefined ? null : Number(seconds)});
     await waitForFrames(page, Number(frames || 240));
-    await page.screenshot({path: out});
-    if (errors.length) console.error(errors.join("\n"));
+    await page.screenshot(out);
+    if (page.errors.length) console.error(page.errors.join("\n"));
   } finally {
     await browser.close();
     server.close();

@@ -1,34 +1,13 @@
-// Opens the demo's page in the system's Chromium through Playwright, with hooks that tests read: the
-// frames shown, state hashes and pixels at chosen frames, and every dialog with the answer it got.
+// The hooks that tests install in the page before the program's script: the frames shown, state hashes
+// and pixels at chosen frames, what was done with keys, and a clock that stands still.
 "use strict";
-const {execFileSync} = require("child_process");
-const {chromium} = require("playwright-core");
-
-// WebGL on SwiftShader, and no connections of the browser's own: this machine's network is closed.
-const kChromiumArgs = ["--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--disable-background-networking",
-                       "--disable-component-update", "--disable-sync", "--no-first-run", "--disable-quic"];
-
-function chromiumPath() {
-  if (process.env.GALAXIES_CHROMIUM) return process.env.GALAXIES_CHROMIUM;
-  for (const name of ["chromium", "chromium-browser"]) {
-    try {
-      return execFileSync("sh", ["-c", `command -v ${name}`], {encoding: "utf8"}).trim();
-    } catch (error) {
-      // not this name
-    }
-  }
-  throw new Error("no Chromium on PATH (install Debian's chromium, or set GALAXIES_CHROMIUM)");
-}
-
-// Playwright adds --no-sandbox itself when it runs as root, where Chromium's sandbox cannot start.
-function launch(extraArgs = []) {
-  return chromium.launch({executablePath: chromiumPath(), args: [...kChromiumArgs, ...extraArgs]});
-}
 
 // Runs in the page before the program's script: the hooks the web platform calls.
-function installHooks({hashesAt, pixelsAt}) {
+function installHooks({hashesAt, pixelsAt, seconds}) {
   const demo = {frames: 0, hashes: {}, pixels: {}, waiting: [], prevented: {}};
   window.demo = demo;
+  // The program seeds its scenarios from the clock's seconds: a fixed clock gives a known scenario.
+  if (seconds != null) Date.now = () => seconds * 1000;
   // Screen wake locks asked for: the window keeps the screen saver off.
   demo.wakeLocks = 0;
   if (navigator.wakeLock) {
@@ -52,7 +31,7 @@ function installHooks({hashesAt, pixelsAt}) {
   // Lit pixels, how far from the centre they lie on average, and the colours they come in.
   demo.measure = (image) => {
     const {data, width, height} = image;
-    let lit = 0, spread = 0;
+    let lit = 0, spread = 0, right = 0, upper = 0;
     const colours = new Map();
     for (let y = 0; y < height; y++) {
       for (let x = 0; x < width; x++) {
@@ -62,6 +41,8 @@ function installHooks({hashesAt, pixelsAt}) {
         if (top < 48) continue;
         lit++;
         spread += Math.hypot(x - width / 2, y - height / 2);
+        if (x >= width / 2) right++;
+        if (y < height / 2) upper++;
         // The hue, in twelve steps, of the pixels that have one.
         const low = Math.min(r, g, b);
         if (top - low < 24) continue;
@@ -74,13 +55,14 @@ function installHooks({hashesAt, pixelsAt}) {
       }
     }
     const hues = [...colours.values()].filter((n) => n >= 30).length;
-    return {lit, spread: lit ? spread / lit : 0, hues};
+    // The shares of lit pixels in the right half and the top half.
+    return {lit, spread: lit ? spread / lit : 0, hues, right: lit ? right / lit : 0, upper: lit ? upper / lit : 0};
   };
   // The measures of the next frame shown.
   demo.next = () => new Promise((resolve) => demo.waiting.push(resolve));
   // The frame kept at `frame` beside the picture at `url`: the share of pixels whose channels differ by
   // more than `tolerance`, the mean difference of a channel, and the lit pixels of each.
-  demo.compare = async (frame, url, tolerance) => {
+  const load = async (url) => {
     const picture = new Image();
     picture.src = url;
     await picture.decode();
@@ -89,7 +71,12 @@ function installHooks({hashesAt, pixelsAt}) {
     copy.height = picture.height;
     const context = copy.getContext("2d");
     context.drawImage(picture, 0, 0);
-    const want = context.getImageData(0, 0, copy.width, copy.height);
+    return context.getImageData(0, 0, copy.width, copy.height);
+  };
+  // The measures of the picture at `url`.
+  demo.measureUrl = async (url) => demo.measure(await load(url));
+  demo.compare = async (frame, url, tolerance) => {
+    const want = await load(url);
     const got = demo.pixels[frame];
     if (!got || got.width !== want.width || got.height !== want.height) return null;
     let far = 0, sum = 0;
@@ -131,34 +118,4 @@ function installHooks({hashesAt, pixelsAt}) {
   };
 }
 
-// Opens the page. `answers` answer the dialogs in turn (true: OK or Yes); `seconds` fixes the clock, and
-// with it the seed; `routes` maps URL patterns to replies. Resolves to the page and its dialog log.
-async function openDemo(browser, url, {answers = [], seconds = null, routes = {}, hashesAt = [], pixelsAt = []} = {}) {
-  const page = await browser.newPage({viewport: {width: 800, height: 640}});
-  const dialogs = [];
-  const errors = [];
-  page.on("pageerror", (error) => errors.push(error.message));
-  page.on("dialog", async (dialog) => {
-    const answer = answers.length ? answers.shift() : false;
-    dialogs.push({type: dialog.type(), message: dialog.message(), answer});
-    if (answer) await dialog.accept();
-    else await dialog.dismiss();
-  });
-  for (const [pattern, reply] of Object.entries(routes)) await page.route(pattern, reply);
-  if (seconds !== null) await page.clock.setFixedTime(seconds * 1000);
-  await page.addInitScript(installHooks, {hashesAt, pixelsAt});
-  await page.goto(url);
-  return {page, dialogs, errors};
-}
-
-// Waits until the page has shown `count` frames, by the page's own frame notices.
-async function waitForFrames(page, count, timeout = 60000) {
-  await page.waitForFunction((n) => window.demo.frames >= n, count, {timeout});
-}
-
-async function waitForEnd(page, timeout = 30000) {
-  await page.waitForFunction(() => /has ended/.test(document.getElementById("status").textContent), null, {timeout});
-  return page.textContent("#status");
-}
-
-module.exports = {launch, openDemo, waitForFrames, waitForEnd};
+module.exports = {installHooks};
