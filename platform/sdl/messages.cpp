@@ -73,10 +73,12 @@ static SdlWindow* SdlKeyTarget(const SDL_KeyboardEvent& event, bool* repeat) {
     if (!w && event.windowID == 0 && SdlDriverIs("x11")) w = g_sdlFocus;
     SDL_Scancode key = event.keysym.scancode;
     *repeat = event.repeat != 0;
-    if (key < 0 || key >= SDL_NUM_SCANCODES) return w;
+    if (key < 0 || key >= SDL_NUM_SCANCODES) return nullptr;
     if (event.type == SDL_KEYUP) {
         g_sdlPressedIn[key] = nullptr;
-        return w;
+        // A release is never a press: one for a window that went goes to the active window, whose key
+        // would otherwise stay down.
+        return w ? w : g_sdlFocus;
     }
     if (!w) return nullptr;
     int compositorKeysDown = SdlWaylandKeysDown();
