@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Other CPUs give the same scenarios: the simulation and the scene cross-built for each (toolchain files in
 # cmake/), their unit tests run under qemu-user, and hash-probe's state hashes and rounding-digest's bits
-# compared with this machine's. i686 must build with SSE2 maths and refuse the x87 unit's.
+# compared with this machine's. i686, whose only question is its maths, is compared alone, without its unit
+# tests: it must build with SSE2 maths and refuse the x87 unit's.
 # Usage: tests/cpus/run.sh [CPU...]   (aarch64 s390x i686 by default; needs build/ from ./test.sh)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -16,19 +17,17 @@ test_bound=600
 probe_bound=300
 
 tools/install-deps.sh cpus
-cmake --build build -j"$(nproc)" --target galaxy-frames rounding-digest rounded_math_tests >/dev/null
+cmake --build build -j"$(nproc)" --target hash-probe rounding-digest rounded_math_tests >/dev/null
 temp=$(mktemp -d "${TMPDIR:-/tmp}/galaxies-cpus.XXXXXX")
 trap 'rm -rf "$temp"' EXIT
 
-# This machine's own figures, the ones to equal. Its rounding-digest covers what its MPFR tests prove.
+# This machine's own figures, the ones to equal: its MPFR tests prove its rounding-digest's arguments, and
+# its hash-probe is the simulation alone with galaxy-frames' hash (tests/wine/hashes.sh shows that they agree).
 build/tests/sim/rounded_math_tests --gtest_brief=1 >"$temp/mpfr.log" || { cat "$temp/mpfr.log" >&2; exit 1; }
 build/tools/rounding/rounding-digest >"$temp/digest-x86_64"
-for seed in "${seeds[@]}"; do
-  build/tools/frames/galaxy-frames --seed "$seed" --hash --frames "${frames[-1]}" |
-    awk -v want=" ${frames[*]} " 'index(want, " " $1 " ")'
-done >"$temp/hashes-x86_64"
+for seed in "${seeds[@]}"; do build/tools/probe/hash-probe "$seed" "${frames[@]}"; done >"$temp/hashes-x86_64"
 [ "$(wc -l <"$temp/hashes-x86_64")" -eq $((${#seeds[@]} * ${#frames[@]})) ] ||
-  { echo "FAIL: galaxy-frames gave too few hashes" >&2; exit 1; }
+  { echo "FAIL: hash-probe gave too few hashes" >&2; exit 1; }
 
 failed=0
 for cpu in "${cpus[@]}"; do
@@ -39,27 +38,35 @@ for cpu in "${cpus[@]}"; do
   cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DGALAXIES_CPU_TESTS_ONLY=ON \
     -DGALAXIES_TESTS=ON -DGALAXIES_WERROR="$werror" >"$temp/configure-$cpu.log" 2>&1 ||
     { cat "$temp/configure-$cpu.log" >&2; exit 1; }
-  cmake --build "$dir" -j"$(nproc)" >"$temp/build-$cpu.log" 2>&1 || { tail -n 40 "$temp/build-$cpu.log" >&2; exit 1; }
+  targets=()
+  [ "$cpu" = i686 ] && targets=(--target hash-probe rounding-digest)
+  cmake --build "$dir" -j"$(nproc)" "${targets[@]}" >"$temp/build-$cpu.log" 2>&1 ||
+    { tail -n 40 "$temp/build-$cpu.log" >&2; exit 1; }
   # The emulator as the toolchain file gives it to CMake.
   emulator=("$(sed -n 's/^set(CROSS_QEMU \(.*\))$/\1/p' "$toolchain")" -L "/usr/$(sed -n 's/^set(CROSS_TRIPLE \(.*\))$/\1/p' "$toolchain")")
-  if ! ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" --timeout "$test_bound" >"$temp/ctest-$cpu.log" 2>&1; then
+  # The probe's seeds and the digest, each on one core, beside the unit tests.
+  for seed in "${seeds[@]}"; do
+    timeout "$probe_bound" "${emulator[@]}" "$dir/tools/probe/hash-probe" "$seed" "${frames[@]}" >"$temp/hashes-$cpu-$seed" &
+  done
+  timeout "$probe_bound" "${emulator[@]}" "$dir/tools/rounding/rounding-digest" >"$temp/digest-$cpu" &
+  : >"$temp/ctest-$cpu.log"
+  if [ "$cpu" != i686 ] &&
+    ! ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" --timeout "$test_bound" >"$temp/ctest-$cpu.log" 2>&1; then
     grep -E -A30 'FAILED|\*\*\*' "$temp/ctest-$cpu.log" | head -n 80 >&2
     echo "FAIL: $cpu: unit tests failed" >&2
     failed=1
   fi
-  for seed in "${seeds[@]}"; do
-    timeout "$probe_bound" "${emulator[@]}" "$dir/tools/probe/hash-probe" "$seed" "${frames[@]}"
-  done >"$temp/hashes-$cpu" || true
-  if ! diff -u --label "x86_64 (galaxy-frames)" --label "$cpu (hash-probe)" "$temp/hashes-x86_64" "$temp/hashes-$cpu"; then
+  wait || true
+  for seed in "${seeds[@]}"; do cat "$temp/hashes-$cpu-$seed"; done >"$temp/hashes-$cpu"
+  if ! diff -u --label "x86_64" --label "$cpu" "$temp/hashes-x86_64" "$temp/hashes-$cpu"; then
     echo "FAIL: $cpu: the state hashes differ from x86-64's" >&2
     failed=1
   fi
-  timeout "$probe_bound" "${emulator[@]}" "$dir/tools/rounding/rounding-digest" >"$temp/digest-$cpu" || true
   if ! diff -u --label "x86_64 (rounding-digest)" --label "$cpu" "$temp/digest-x86_64" "$temp/digest-$cpu"; then
     echo "FAIL: $cpu: sin, cos or exp give other bits than on x86-64, whose bits MPFR proves" >&2
     failed=1
   fi
-  passed=$(grep -o -E '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$temp/ctest-$cpu.log" || echo "no tests")
+  passed=$(grep -o -E '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$temp/ctest-$cpu.log" || echo "no unit tests")
   echo "$cpu: $passed; $(wc -l <"$temp/hashes-$cpu") state hashes and $(wc -l <"$temp/digest-$cpu") rounding sets compared ($(($(date +%s) - start)) s)"
 done
 
