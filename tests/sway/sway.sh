@@ -40,10 +40,12 @@ sway_user() {
     AS_USER=()
     return
   fi
-  if ! id -u "$SWAY_USER" >/dev/null 2>&1; then
-    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$SWAY_USER" 2>/dev/null ||
-      id -u "$SWAY_USER" >/dev/null 2>&1 || { echo "FAIL: cannot make the user $SWAY_USER" >&2; exit 1; }
-  fi
+  # Tests starting together would each make it, one of them seeing it half made: one at a time, under a lock.
+  (
+    flock 9
+    id -u "$SWAY_USER" >/dev/null 2>&1 ||
+      useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$SWAY_USER"
+  ) 9>"${TMPDIR:-/tmp}/galaxies-sway-user.lock" || { echo "FAIL: cannot make the user $SWAY_USER" >&2; exit 1; }
   AS_USER=(setpriv --reuid="$(id -u "$SWAY_USER")" --regid="$(id -g "$SWAY_USER")" --clear-groups)
 }
 
