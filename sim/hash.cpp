@@ -4,22 +4,23 @@
 
 #include "sim/hash.h"
 
-static void HashBytes(uint64_t* hash, const void* data, size_t size) {
-    const unsigned char* bytes = (const unsigned char*)data;
-    for (size_t i = 0; i < size; ++i) {
-        *hash ^= bytes[i];
+// A number's bytes from the least significant up, whatever the CPU's byte order, so that equal bits give
+// equal hashes on big-endian machines too (and the same hashes as ever on little-endian ones).
+static void HashBits(uint64_t* hash, uint64_t bits, int size) {
+    for (int i = 0; i < size; ++i, bits >>= 8) {
+        *hash ^= bits & 0xFF;
         *hash *= 1099511628211ull;
     }
 }
 
 // Field by field, never whole records, so that padding bytes never enter the hash.
-static void HashInt(uint64_t* hash, int32_t value) { HashBytes(hash, &value, sizeof value); }
+static void HashInt(uint64_t* hash, int32_t value) { HashBits(hash, uint32_t(value), sizeof value); }
 
 static void HashDoubles(uint64_t* hash, const double* values, int count) {
     for (int i = 0; i < count; ++i) {
         uint64_t bits = 0;
         memcpy(&bits, &values[i], sizeof bits);
-        HashBytes(hash, &bits, sizeof bits);
+        HashBits(hash, bits, sizeof bits);
     }
 }
 

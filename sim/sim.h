@@ -3,6 +3,12 @@
 
 #include <stdint.h>
 
+// Every result must be the same bits on every CPU: 32-bit x86 must do its doubles in SSE2, as the others
+// do, and not in the x87 unit's wider registers, which round differently.
+#if (defined(__i386__) && !defined(__SSE2_MATH__)) || (defined(_M_IX86) && _M_IX86_FP < 2)
+#error "32-bit x86 needs SSE2 maths for the simulation: build with -msse2 -mfpmath=sse"
+#endif
+
 struct Star {
     double position[3];
     double velocity[3];  // displacement per step

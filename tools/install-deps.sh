@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, when any is missing.
-# Usage: tools/install-deps.sh [build|virtual|test|all|web|fresh|format]   (build: the program; virtual: with
-# a virtual display for run.sh; test: every test; all: the tests and the Windows build too; web: the web page,
-# its browser and its tests; fresh: what tools/fresh-machine-check.sh needs; format: the style checker)
+# Usage: tools/install-deps.sh [build|virtual|test|all|web|cpus|fresh|format]   (build: the program; virtual:
+# with a virtual display for run.sh; test: every test; all: the tests and the Windows build too; web: the web
+# page, its browsers and its tests; cpus: builds for other CPUs; fresh: what tools/fresh-machine-check.sh
+# needs; format: the style checker)
 # Each group below is a list of packages; each use names the groups it takes, so a new package goes into
 # the group of the use that needs it, and a new use is a new group and a line in the case below.
 set -euo pipefail
@@ -10,9 +11,9 @@ set -euo pipefail
 what=${1:-all}
 
 # The program: compiler, SDL2, Mesa's GL and EGL, zlib for galaxy-frames' PNGs and libpng to read them
-# back; the stand-in uses Xlib directly.
+# back; the stand-in uses Xlib and the Wayland client library directly.
 build=(cmake make g++ pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-dev
-  libegl-mesa0 zlib1g-dev libpng-dev libx11-dev)
+  libegl-mesa0 zlib1g-dev libpng-dev libx11-dev libwayland-dev)
 # A virtual display, its screenshots and keys. SDL's message boxes draw with the X server's core fonts,
 # which are only a recommends of Xvfb's and so are left out by --no-install-recommends.
 virtual=(xvfb xfonts-base xdotool x11-apps x11-utils imagemagick)
@@ -21,14 +22,17 @@ virtual=(xvfb xfonts-base xdotool x11-apps x11-utils imagemagick)
 # MPFR for the rounding tests.
 test=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev valgrind libxfixes-dev libxres-dev
   ffmpeg libmpfr-dev)
-# The end-to-end tests run the demo under real window managers as well.
-test+=(fluxbox openbox)
+# The end-to-end tests run the demo under real window managers as well, and on a Wayland desktop: sway,
+# its XWayland, screenshots (grim), keys (wtype) and its window tree read with jq.
+test+=(fluxbox openbox sway xwayland grim wtype jq)
 # The Windows build and its tests under Wine.
 windows=(g++-mingw-w64-x86-64 wine64 wine)
 # The web page: Emscripten, the browsers its tests drive, and npm for Playwright and Puppeteer (which some
 # nodejs builds carry). Firefox has WebGL only on an X display, so its tests run in Xvfb.
 web=(cmake make emscripten chromium nodejs firefox-esr xvfb)
 command -v npm >/dev/null || web+=(npm)
+# Other CPUs: Debian's cross compilers, qemu-user to run their programs, GoogleTest's sources to build for them.
+cpus=(cmake make g++ g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-i686-linux-gnu qemu-user-static googletest)
 # A brand-new Debian root to run the README's commands in.
 fresh=(mmdebstrap)
 # The house style's checker (tools/check-format.sh).
@@ -41,9 +45,10 @@ case $what in
   all) packages=("${build[@]}" "${virtual[@]}" "${test[@]}" "${windows[@]}") ;;
   web) packages=("${web[@]}") ;;
   fresh) packages=("${fresh[@]}") ;;
+  cpus) packages=("${cpus[@]}") ;;
   format) packages=("${format[@]}") ;;
   *)
-    echo "usage: tools/install-deps.sh [build|virtual|test|all|web|fresh|format]" >&2
+    echo "usage: tools/install-deps.sh [build|virtual|test|all|web|cpus|fresh|format]" >&2
     exit 2
     ;;
 esac

@@ -50,14 +50,59 @@ static int SdlVirtualKey(SDL_Keycode key) {
     return 0;
 }
 
-static void SdlPostKey(const SDL_KeyboardEvent& event) {
+// The window each key's last press went to, until its release or the window's end.
+static SdlWindow* g_sdlPressedIn[SDL_NUM_SCANCODES];
+
+static bool SdlDriverIs(const char* name) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && SDL_strcmp(driver, name) == 0;
+}
+
+void SdlForgetKeysOf(SdlWindow* window) {
+    for (SdlWindow*& pressedIn : g_sdlPressedIn)
+        if (pressedIn == window) pressedIn = nullptr;
+}
+
+// The window a key event is for, or null when it is not the user's: a press the user did not make is
+// never delivered. Sets *repeat for a key held down.
+static SdlWindow* SdlKeyTarget(const SDL_KeyboardEvent& event, bool* repeat) {
     SdlWindow* w = SdlFindWindowOfSdl(event.windowID);
-    if (!w) w = g_sdlFocus;
+    // X gives keys to whichever window has the focus, also one SDL has not been told has it (the focus under
+    // the pointer); a Wayland compositor sends keys only to a window it has focused, so a key for no window
+    // there is one SDL made.
+    if (!w && event.windowID == 0 && SdlDriverIs("x11")) w = g_sdlFocus;
+    SDL_Scancode key = event.keysym.scancode;
+    *repeat = event.repeat != 0;
+    if (key < 0 || key >= SDL_NUM_SCANCODES) return nullptr;
+    if (event.type == SDL_KEYUP) {
+        g_sdlPressedIn[key] = nullptr;
+        // A release is never a press: one for a window that went goes to the active window, whose key
+        // would otherwise stay down.
+        return w ? w : g_sdlFocus;
+    }
+    if (!w) return nullptr;
+    int compositorKeysDown = SdlWaylandKeysDown();
+    if (compositorKeysDown == 0) return nullptr;
+    bool held = g_sdlPressedIn[key] == w && SDL_GetKeyboardState(nullptr)[key];
+    if (event.repeat && !held) {
+        // A repeat is a held key only while it is down, in the window its press went to. Where SDL repeats
+        // by itself, its own presses may have left it thinking a key down that was let go: a press from
+        // the compositor then comes as a repeat, and is a press.
+        if (compositorKeysDown < 0) return nullptr;
+        *repeat = false;
+    }
+    g_sdlPressedIn[key] = w;
+    return w;
+}
+
+static void SdlPostKey(const SDL_KeyboardEvent& event) {
+    bool repeat;
+    SdlWindow* w = SdlKeyTarget(event, &repeat);
     int vk = SdlVirtualKey(event.keysym.sym);
     if (!w || !vk) return;
     // The modifiers as they were at this key, not after the whole batch of events.
     bool alt = (event.keysym.mod & KMOD_ALT) != 0;
-    QueuePostKey((HWND)w, vk, event.type == SDL_KEYUP, event.repeat != 0, alt, SDL_GetTicks());
+    QueuePostKey((HWND)w, vk, event.type == SDL_KEYUP, repeat, alt, SDL_GetTicks());
 }
 
 static void SdlSendSize(SdlWindow* w, int width, int height) {

@@ -48,10 +48,14 @@ SdlWindow* SdlFindWindowOfDc(HDC deviceContext);
 LRESULT SdlSend(SdlWindow* window, UINT message, WPARAM wParam, LPARAM lParam);
 void SdlPost(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void SdlDropMessagesOf(HWND window);
+// Forgets which keys were pressed in a window that is going; called before its SDL window goes.
+void SdlForgetKeysOf(SdlWindow* window);
 
 // Makes the real SDL window, with an OpenGL visual when asked; shows it if the Win32 window is visible.
 int SdlRealizeWindow(SdlWindow* window, bool opengl);
 void SdlActivate(SdlWindow* window);
+// Whether the video driver lets a program raise its own window (X does, Wayland does not).
+bool SdlCanRaiseWindows();
 void SdlDeactivate(SdlWindow* window);
 
 // Turns the SDL events waiting into messages: window notices go to the window procedure at once,
@@ -69,5 +73,10 @@ void SdlSurviveXErrors();
 
 // Gives the keyboard focus back to whatever is under the pointer if this window holds it.
 void SdlFocusFollowsPointer(SDL_Window* window);
+
+// Starts following the Wayland compositor's keyboard for the program's windows, once, on a Wayland window.
+void SdlWatchWaylandKeys(SDL_Window* window);
+// How many keys the Wayland compositor says are down on the program's windows; -1 when not on Wayland.
+int SdlWaylandKeysDown();
 
 extern bool g_sdlScreenSaverAllowed;

@@ -60,6 +60,7 @@ int SdlRealizeWindow(SdlWindow* window, bool opengl) {
     if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN;
     window->sdl = SDL_CreateWindow(window->title.c_str(), window->x, window->y, window->width, window->height, flags);
     if (!window->sdl) return 0;
+    SdlWatchWaylandKeys(window->sdl);
     if (fullscreen) SDL_SetWindowDisplayMode(window->sdl, &mode);
     if (window->visible) SDL_ShowWindow(window->sdl);
     return 1;
@@ -105,6 +106,7 @@ BOOL WINAPI DestroyWindow(HWND window) {
     SdlSend(w, WM_DESTROY, 0, 0);
     g_sdlWindows.erase(std::find(g_sdlWindows.begin(), g_sdlWindows.end(), w));
     SdlDropMessagesOf(window);
+    SdlForgetKeysOf(w);
     // SDL gives back the desktop's display mode when a fullscreen window goes.
     if (w->sdl) {
         SdlFocusFollowsPointer(w->sdl);
@@ -128,9 +130,16 @@ int WINAPI ReleaseDC(HWND window, HDC deviceContext) {
     return (w && (HDC)&w->dc == deviceContext) ? 1 : 0;
 }
 
+// X lets a program raise its own window. Wayland does not: SDL asks the compositor to activate it instead,
+// and sway 1.7 crashes when the window is gone before the answer, as it is after an F1.
+bool SdlCanRaiseWindows() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return !driver || SDL_strcmp(driver, "wayland") != 0;
+}
+
 void SdlActivate(SdlWindow* window) {
     if (window->sdl && window->visible) {
-        SDL_RaiseWindow(window->sdl);
+        if (SdlCanRaiseWindows()) SDL_RaiseWindow(window->sdl);
         // With no window manager, keys go to the focused window only: take the focus outright, or as soon
         // as the window can have it.
         window->focusPending = !SdlTakeFocus(window->sdl);

@@ -1,5 +1,6 @@
 // A small Win32 program over the stand-in that prints what reaches it, for the tests that drive it in Xvfb.
-// Command line: "window" | "fullscreen" | "box ok|error|yesno|okcancel [TEXT]" | "owned-box" | "x-error".
+// Command line: "window" | "fullscreen" | "box ok|error|yesno|okcancel [TEXT]" | "owned-box" | "x-error" |
+// "stray-keys" | "stray-keys-only".
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <string>
 
+#include <SDL.h>
 #include <X11/Xlib.h>
 
 #include "platform/gl.h"
@@ -119,6 +121,35 @@ static void CloseProbeWindow() {
 }
 
 // Draws frames of a known colour until the quit message; the centre pixel of the first frame is reported.
+// Key events as SDL makes them by itself, none of them a press the user made: a repeat of F2, never
+// pressed; F3 for a window that is gone; a repeat of F4 for no window. Then, unless only those are asked
+// for, a plain press of F5 in the window, as SDL reports a real one.
+static void PushStrayKeys(bool realPressToo) {
+    Uint32 window = 1;  // the probe's only SDL window: the first one, and still there
+    while (window < 100 && !SDL_GetWindowFromID(window)) window++;
+    struct Stray {
+        SDL_Keycode key;
+        SDL_Scancode scancode;
+        Uint32 window;
+        Uint8 repeat;
+    } strays[] = {{SDLK_F2, SDL_SCANCODE_F2, window, 1},
+                  {SDLK_F3, SDL_SCANCODE_F3, 0x7fff, 0},
+                  {SDLK_F4, SDL_SCANCODE_F4, 0, 1},
+                  {SDLK_F5, SDL_SCANCODE_F5, window, 0}};
+    for (const Stray& stray : strays) {
+        if (stray.key == SDLK_F5 && !realPressToo) break;
+        SDL_Event event = {};
+        event.type = SDL_KEYDOWN;
+        event.key.windowID = stray.window;
+        event.key.state = SDL_PRESSED;
+        event.key.repeat = stray.repeat;
+        event.key.keysym.sym = stray.key;
+        event.key.keysym.scancode = stray.scancode;
+        SDL_PushEvent(&event);
+    }
+    Say("pushed stray keys");
+}
+
 static int RunProbeLoop() {
     glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -202,6 +233,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     if (what == "owned-box") {
         Say("answer %d", MessageBoxA(g_probeWindow, "Owned by the probe.", "Probe Owned Box", MB_OK));
     }
+    if (what == "stray-keys" || what == "stray-keys-only") PushStrayKeys(what == "stray-keys");
     int code = RunProbeLoop();
     if (fullscreen) ChangeDisplaySettingsA(nullptr, 0);
     CloseProbeWindow();

@@ -74,6 +74,17 @@ TABLE
     app_wait_exit 10
     [ "$APP_CODE" -eq 0 ] || fail "the probe exited with $APP_CODE after Alt+F4"
     ;;
+  stray-keys)
+    # Key events SDL may make by itself are not presses; a plain press in the window still is.
+    open_probe 1024x768x16 stray-keys
+    poll 5 "the plain press of F5" log_has '^WM_KEYDOWN 116 repeat=0$'
+    log_has '^WM_KEYDOWN 11[345] ' && fail "a stray key reached the window: $(grep -E '^WM_KEYDOWN 11[345] ' "$OUT/app.log")"
+    # A key really held still repeats.
+    check_keys <<'TABLE'
+keydown Next sleep 1 keyup Next|^WM_KEYDOWN 34 repeat=1$
+TABLE
+    close_probe
+    ;;
   minimize | minimize-*)
     # With no window manager, iconifying is what a manager does to a window: it unmaps it. A manager is
     # asked to iconify it and to activate it again.

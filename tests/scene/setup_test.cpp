@@ -257,7 +257,9 @@ std::vector<unsigned char> ReadFile(const std::string& path) {
 TEST(StarPicture, TheCommittedFileIsWhatTheGeneratorWrites) {
     TempDir dir;
     std::string fresh = (dir.path / "Star.bmp").string();
-    ASSERT_EQ(std::system((std::string("\"") + MAKE_STAR_BMP + "\" \"" + fresh + "\"").c_str()), 0);
+    // Through the emulator when the tests run on another CPU's build.
+    std::string command = std::string(STAR_BMP_EMULATOR) + " \"" + MAKE_STAR_BMP + "\" \"" + fresh + "\"";
+    ASSERT_EQ(std::system(command.c_str()), 0);
     std::vector<unsigned char> committed = ReadFile(std::string(GALAXIES_SOURCE_DIR) + "/Data/Star.bmp");
     ASSERT_FALSE(committed.empty());
     EXPECT_TRUE(ReadFile(fresh) == committed);

@@ -3,7 +3,7 @@
 // can pass and 310 million random ones in each range (--random 300000000 --no-exhaustive, then the default).
 #pragma once
 
-#include "tools/rounding/mpfr_reference.h"
+#include "tools/rounding/rounded_function.h"
 
 struct HardCase {
     RoundedFunction function;

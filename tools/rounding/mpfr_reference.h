@@ -4,9 +4,7 @@
 #include <math.h>
 #include <mpfr.h>
 
-enum RoundedFunction { kSin, kCos, kExp };
-
-static inline const char* RoundedFunctionName(RoundedFunction f) { return f == kSin ? "sin" : f == kCos ? "cos" : "exp"; }
+#include "tools/rounding/rounded_function.h"
 
 static inline void MpfrApply(RoundedFunction f, mpfr_t out, const mpfr_t in) {
     if (f == kSin) mpfr_sin(out, in, MPFR_RNDN);
