@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, when any is missing.
-# Usage: tools/install-deps.sh [build|virtual|test|all|web|fresh]   (build: the program; virtual: with a
-# virtual display for run.sh; test: every test; all: the tests and the Windows build too; web: the web page,
-# its browser and its tests; fresh: what tools/fresh-machine-check.sh needs)
+# Usage: tools/install-deps.sh [build|virtual|test|all|web|fresh|package|diffoscope]   (build: the program;
+# virtual: with a virtual display for run.sh; test: every test; all: the tests and the Windows build too; web:
+# the web page, its browser and its tests; fresh: what tools/fresh-machine-check.sh needs; package: what
+# tools/package.sh needs beside the three builds; diffoscope: to explain two builds that differ)
 # Each group below is a list of packages; each use names the groups it takes, so a new package goes into
 # the group of the use that needs it, and a new use is a new group and a line in the case below.
 set -euo pipefail
@@ -30,6 +31,11 @@ web=(cmake make emscripten chromium nodejs)
 command -v npm >/dev/null || web+=(npm)
 # A brand-new Debian root to run the README's commands in.
 fresh=(mmdebstrap)
+# The packages: the .deb's dependencies and checks, the icon's resizing, the zip; the three builds' own
+# groups come with them.
+package=(dpkg-dev lintian desktop-file-utils appstream imagemagick zip unzip)
+# Why two builds differ, file by file (without its recommends, which are a few hundred packages).
+diffoscope=(diffoscope-minimal)
 
 case $what in
   build) packages=("${build[@]}") ;;
@@ -38,8 +44,10 @@ case $what in
   all) packages=("${build[@]}" "${virtual[@]}" "${test[@]}" "${windows[@]}") ;;
   web) packages=("${web[@]}") ;;
   fresh) packages=("${fresh[@]}") ;;
+  package) packages=("${build[@]}" "${windows[@]}" "${web[@]}" "${package[@]}") ;;
+  diffoscope) packages=("${diffoscope[@]}") ;;
   *)
-    echo "usage: tools/install-deps.sh [build|virtual|test|all|web|fresh]" >&2
+    echo "usage: tools/install-deps.sh [build|virtual|test|all|web|fresh|package|diffoscope]" >&2
     exit 2
     ;;
 esac

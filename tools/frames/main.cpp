@@ -17,6 +17,7 @@
 #include "scene/scene.h"
 #include "sim/sim.h"
 #include "tools/frames/frames.h"
+#include "tools/frames/star_folder.h"
 #include "tools/headless/headless_gl.h"
 
 // Frames are drawn into a ring of buffers and read back by a thread of their own while the next ones
@@ -154,7 +155,7 @@ static int Render(const FramesOptions* options) {
     }
     // The program's own set-up, then the seed in place of the clock's, as if the program had started then.
     ResizeScene(options->width, options->height);
-    if (!SetupScene()) {
+    if (!SetupSceneInStarFolder()) {
         fprintf(stderr, "galaxy-frames: the scene set-up failed; run in the folder that holds Data/Star.bmp\n");
         CloseHeadlessGl();
         return 0;
@@ -220,6 +221,7 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         fputs(FramesUsage(), stdout);
+        PrintStarFolder();
         return 0;
     }
     // Everything that can be found missing is found before the first frame.
