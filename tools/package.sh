@@ -60,6 +60,8 @@ printf 'Source: galaxies\n\nPackage: galaxies\nArchitecture: any\n' >"$shlibs/de
 depends=$(cd "$shlibs" && dpkg-shlibdeps -O "$stage/usr/lib/games/galaxies/galaxies" "$stage/usr/games/galaxy-frames" |
   sed -n 's/^shlibs:Depends=//p')
 [ -n "$depends" ] || { echo "package.sh: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
+# SDL opens libGL itself, for its X11 windows' GLX, so no binary names it.
+depends="$depends, libgl1"
 (cd "$stage" && find usr -type f | LC_ALL=C sort | xargs md5sum) >"$stage/DEBIAN/md5sums"
 installed_size=$(find "$stage/usr" -type f -printf '%s\n' | awk '{ k += int(($1 + 1023) / 1024) } END { print k }')
 sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$deb_arch/" -e "s/@INSTALLED_SIZE@/$installed_size/" \

@@ -24,7 +24,8 @@ let server, browser;
 
 before(async () => {
   assert.ok(kWebDir && fs.existsSync(path.join(kWebDir, "galaxies.js")), "GALAXIES_WEB_DIR names the built page");
-  server = await serve(kWebDir);
+  // GALAXIES_WEB_URL: the page as another server serves it, under a sub-path say.
+  server = process.env.GALAXIES_WEB_URL ? {url: process.env.GALAXIES_WEB_URL, close() {}} : await serve(kWebDir);
   browser = await launch();
 });
 
