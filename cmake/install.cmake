@@ -33,6 +33,9 @@ endif()
 file(RELATIVE_PATH galaxies_lib_from_bin /p/${GALAXIES_GAMES_BINDIR} /p/${GALAXIES_GAMES_LIBDIR})
 file(RELATIVE_PATH galaxies_data_from_bin /p/${GALAXIES_GAMES_BINDIR} /p/${GALAXIES_GAMES_DATADIR})
 configure_file(${GALAXIES_PACKAGING}/galaxies.sh.in ${CMAKE_BINARY_DIR}/launcher/galaxies @ONLY)
+foreach(page galaxies galaxy-frames)
+  configure_file(${GALAXIES_PACKAGING}/${page}.6.in ${CMAKE_BINARY_DIR}/man/${page}.6 @ONLY)
+endforeach()
 
 install(TARGETS galaxies RUNTIME DESTINATION ${GALAXIES_GAMES_LIBDIR})
 install(PROGRAMS ${CMAKE_BINARY_DIR}/launcher/galaxies DESTINATION ${GALAXIES_GAMES_BINDIR})
@@ -41,7 +44,7 @@ if(TARGET galaxy-frames)
   # Run where there is no Data/Star.bmp, the installed tool reads the installed one.
   target_compile_definitions(galaxy-frames PRIVATE GALAXIES_FRAMES_DATA_FROM_BIN="${galaxies_data_from_bin}")
   install(TARGETS galaxy-frames RUNTIME DESTINATION ${GALAXIES_GAMES_BINDIR})
-  install(FILES ${GALAXIES_PACKAGING}/galaxy-frames.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+  install(FILES ${CMAKE_BINARY_DIR}/man/galaxy-frames.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
   # Rewrites the committed icon from the program's own rendering; run it by hand after changing the scene.
   add_custom_target(icon_png
@@ -51,7 +54,7 @@ if(TARGET galaxy-frames)
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
     COMMENT "Writing packaging/galaxies.png")
 endif()
-install(FILES ${GALAXIES_PACKAGING}/galaxies.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${CMAKE_BINARY_DIR}/man/galaxies.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${GALAXIES_PACKAGING}/io.github.galaxies.Galaxies.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${GALAXIES_PACKAGING}/io.github.galaxies.Galaxies.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${GALAXIES_PACKAGING}/galaxies.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)

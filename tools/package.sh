@@ -19,6 +19,12 @@ done
 tools/install-deps.sh package
 version=$(sed -n 's/^project(Galaxies VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || { echo "package.sh: no version in CMakeLists.txt's project()" >&2; exit 1; }
+# The files that list releases must have this one on top.
+grep -q "^galaxies ($version) " <(head -n1 packaging/debian/changelog) ||
+  { echo "package.sh: packaging/debian/changelog does not start with $version" >&2; exit 1; }
+grep -q "<release version=\"$version\"" packaging/*.metainfo.xml ||
+  { echo "package.sh: the metainfo has no release $version" >&2; exit 1; }
+grep -q "^## $version\$" CHANGELOG.md || { echo "package.sh: CHANGELOG.md has no section $version" >&2; exit 1; }
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 export TZ=UTC LC_ALL=C.UTF-8
 umask 022

@@ -16,12 +16,15 @@ installed() { dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 == "
 
 sudo apt-get update -q >"$out/apt-update.log"
 installed >"$out/before.txt"
+# What the package needs without its recommends, for the record.
+echo "Without recommends it would pull $(apt-get install -s --no-install-recommends "$deb" | grep -c '^Inst ') packages"
 # As a user types it: recommends come too (ffmpeg, and Mesa's drivers behind the GL libraries).
 sudo -E apt-get install -y -q "$deb" >"$out/apt-install.log" 2>&1 || { cat "$out/apt-install.log"; exit 1; }
 installed >"$out/after.txt"
 comm -13 "$out/before.txt" "$out/after.txt" >"$out/pulled.txt"
 pulled_kb=$(xargs dpkg-query -W -f='${Installed-Size}\n' <"$out/pulled.txt" | awk '{ k += $1 } END { print k }')
 echo "The package pulled $(wc -l <"$out/pulled.txt") packages, $((pulled_kb / 1024)) MB installed (the list: pulled.txt)"
+echo "Pulled: $(tr '\n' ' ' <"$out/pulled.txt")"
 echo "galaxies itself: $(dpkg-query -W -f='${Installed-Size}' galaxies) kB installed"
 # Compilers, their binutils and build tools, and development packages have no place on a watcher's machine.
 if grep -E -- '-dev$|^(gcc|g\+\+|cpp|clang|c\+\+|tcc)(-[0-9]+)?$|^binutils|^(make|cmake|pkg-config|pkgconf)$' \
@@ -71,7 +74,7 @@ above "$hue" 0.0005 || fail "the stars have no colours: a share of $hue has a hu
 echo "PASS: galaxies showed the start question, then a ${w}x$h window; lit $(lit "$OUT/second-window.png"), with a hue $hue, $moved pixels moved in a second"
 point_at "$win"
 xdotool key Escape
-app_wait_exit 20
+app_wait_exit 20 || true
 [ "$APP_CODE" = 27 ] || fail "Escape ended the demo with $APP_CODE, not 27"
 echo "PASS: Escape ended it, exit code 27"
 kill "$XVFB_PID" 2>/dev/null

@@ -58,9 +58,21 @@ reproducible() {
 deb() {
   frames_tool
   build/tools/frames/galaxy-frames --seed 58258 --hash >"$temp/frames-58258.hashes"
-  tools/fresh-machine-check.sh --user watcher --logs "$out/deb" --add "$deb" --add "$temp/frames-58258.hashes" \
-    --run "bash -l tests/packages/deb_root.sh $(basename "$deb") frames-58258.hashes build-package-check"
-  grep -h -E '^.{9}(PASS|The package|galaxies itself)' "$out/deb/01-"*.log | cut -d' ' -f2-
+  # The root is kept past the check, its mounts gone, for the screenshots and lists the test left in it.
+  local status=0 kept=$temp/root
+  tools/fresh-machine-check.sh --user watcher --logs "$out/deb" --keep-root "$kept" --add "$deb" \
+    --add "$temp/frames-58258.hashes" \
+    --run "bash -l tests/packages/deb_root.sh $(basename "$deb") frames-58258.hashes build-package-check" ||
+    status=$?
+  if ! awk -v r="$kept" '$2 == r || index($2, r "/") == 1 { found = 1 } END { exit found }' /proc/mounts; then
+    echo "FAIL: $kept is still mounted, and is left in place" >&2
+    return 1
+  fi
+  rm -rf "$out/deb/outputs"
+  cp -r "$kept/home/watcher/galaxies/build-package-check" "$out/deb/outputs" 2>/dev/null || true
+  rm -rf --one-file-system "$kept"
+  grep -h -E '^.{9}(PASS|FAIL|The package|Without|Pulled|galaxies itself)' "$out/deb/01-"*.log | cut -d' ' -f2-
+  return $status
 }
 
 zip() {
