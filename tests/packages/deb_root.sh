@@ -44,9 +44,13 @@ cd ~
 source "$here/../platform/xvfb.sh"
 xvfb_start 1024x768x24 "$out/demo"
 
-# lit FILE / coloured FILE: the share of pixels brighter than 10%, and of pixels with a clear hue.
+# lit FILE: the share of pixels brighter than 10%. coloured FILE: how many pixels are both lit and of a
+# clear hue (saturation above 35%), which white or grey stars are not.
 lit() { convert "$1" -colorspace Gray -threshold 10% -format '%[fx:mean]' info:; }
-coloured() { convert "$1" -colorspace HSL -channel G -separate +channel -threshold 35% -format '%[fx:mean]' info:; }
+coloured() {
+  convert "$1" -colorspace HSL -channel G -threshold 35% -channel B -threshold 10% +channel -separate -delete 0 \
+    -compose multiply -composite -format '%[fx:round(mean * w * h)]' info:
+}
 above() { awk -v v="$1" -v low="$2" 'BEGIN { exit !(v > low) }'; }
 
 app_start galaxies
@@ -70,8 +74,8 @@ stars second || fail "no stars in the second screenshot"
 moved=$(compare -metric AE "$OUT/first-window.png" "$OUT/second-window.png" null: 2>&1 || true)
 [ "${moved%% *}" -ge 200 ] 2>/dev/null || fail "the stars did not move: $moved pixels differ"
 hue=$(coloured "$OUT/second-window.png")
-above "$hue" 0.0005 || fail "the stars have no colours: a share of $hue has a hue"
-echo "PASS: galaxies showed the start question, then a ${w}x$h window; lit $(lit "$OUT/second-window.png"), with a hue $hue, $moved pixels moved in a second"
+[ "$hue" -ge 30 ] || fail "the stars have no colours: $hue lit pixels have a hue"
+echo "PASS: galaxies showed the start question, then a ${w}x$h window of stars: a share of $(lit "$OUT/second-window.png") lit, $hue coloured pixels, $moved pixels changed in a second"
 point_at "$win"
 xdotool key Escape
 app_wait_exit 20 || true
@@ -94,7 +98,8 @@ echo "PASS: the installed galaxy-frames gave the build tree's 801 hashes of seed
 sudo dpkg -r galaxies >"$out/remove.log"
 left=()
 while IFS= read -r path; do
-  # Folders that other packages share (/usr/share/man/man6, ...) stay, as they should.
+  # Folders that other packages share (/, /usr/share/man/man6, ...) stay, as they should.
+  [ "$path" = /. ] && continue
   [ -d "$path" ] && [ -n "$(dpkg -S "$path" 2>/dev/null)" ] && continue
   [ -e "$path" ] && left+=("$path")
 done <"$out/files.txt"
