@@ -31,9 +31,8 @@ web=(cmake make emscripten chromium nodejs)
 command -v npm >/dev/null || web+=(npm)
 # A brand-new Debian root to run the README's commands in.
 fresh=(mmdebstrap)
-# The packages: the .deb's dependencies and checks, the icon's resizing, the zip; the three builds' own
-# groups come with them.
-package=(dpkg-dev lintian desktop-file-utils appstream imagemagick zip unzip)
+# The packages: the .deb's dependencies and checks, the zip; the three builds' own groups come with them.
+package=(dpkg-dev lintian desktop-file-utils appstream zip unzip)
 # Why two builds differ, file by file (without its recommends, which are a few hundred packages).
 diffoscope=(diffoscope-minimal)
 

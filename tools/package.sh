@@ -74,6 +74,11 @@ sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$deb_arch/" -e "s/@INSTALLED_SIZE@/$
   -e "s/@DEPENDS@/$depends/" packaging/debian/control.in >"$stage/DEBIAN/control"
 stamp "$stage"
 dpkg-deb --root-owner-group -Zxz --build "$stage" "$out/$deb" >/dev/null
+# The desktop's and Debian's own checks: a warning is a fault too.
+desktop-file-validate "$stage"/usr/share/applications/*.desktop
+appstreamcli validate --no-net "$stage"/usr/share/metainfo/*.metainfo.xml >/dev/null ||
+  appstreamcli validate --no-net "$stage"/usr/share/metainfo/*.metainfo.xml
+lintian --fail-on error,warning "$out/$deb" 2> >(grep -v '^running with root privileges' >&2)
 
 # --- The Windows zip -------------------------------------------------------------------------------------
 zipname=galaxies-$version-windows-x86_64.zip
