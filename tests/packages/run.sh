@@ -19,7 +19,9 @@ deb=dist/galaxies_${version}_$(dpkg --print-architecture).deb
 zip=dist/galaxies-$version-windows-x86_64.zip
 bundle=dist/galaxies-$version-web.tar.gz
 temp=$(mktemp -d "${TMPDIR:-/tmp}/galaxies-packages.XXXXXX")
-trap 'rm -rf "$temp"' EXIT
+deb_pid=""
+# The deb's check, when it runs beside the others, ends on its own, and its root is removed before the folder.
+trap '[ -z "$deb_pid" ] || wait "$deb_pid"; rm -rf "$temp"' EXIT
 
 # The build tree's galaxy-frames, beside which the installed one and the page are judged.
 frames_tool() {
@@ -112,15 +114,34 @@ web() {
   return $status
 }
 
-failed=()
 for check in "${checks[@]}"; do
-  start=$SECONDS
-  echo "== packages: $check"
   case $check in
-    reproducible | deb | zip | web) "$check" || failed+=("$check") ;;
+    reproducible | deb | zip | web) ;;
     *) echo "package tests: unknown check '$check'" >&2; exit 2 ;;
   esac
-  echo "   ($check: $((SECONDS - start)) s)"
 done
+# timed CHECK: runs one check and says how long it took; nonzero when it failed.
+timed() {
+  local start=$SECONDS status=0
+  echo "== packages: $1"
+  "$1" || status=$?
+  echo "   ($1: $((SECONDS - start)) s$([ $status = 0 ] || echo ", FAILED with $status"))"
+  return $status
+}
+failed=()
+# The deb's root spends most of its time fetching and unpacking packages: it runs beside the other checks,
+# its output kept until it ends. Its Xvfb takes a display that no other server has, as every Xvfb here does.
+if [ ${#checks[@]} -gt 1 ] && [[ " ${checks[*]} " == *" deb "* ]]; then
+  timed deb >"$out/deb-check.log" 2>&1 &
+  deb_pid=$!
+fi
+for check in "${checks[@]}"; do
+  [ -n "$deb_pid" ] && [ "$check" = deb ] && continue
+  timed "$check" || failed+=("$check")
+done
+if [ -n "$deb_pid" ]; then
+  wait "$deb_pid" || failed+=(deb)
+  cat "$out/deb-check.log"
+fi
 [ ${#failed[@]} -eq 0 ] || { echo "FAILED package checks: ${failed[*]}" >&2; exit 1; }
 echo "All package checks passed: ${checks[*]}"
