@@ -77,8 +77,11 @@ hue=$(coloured "$OUT/second-window.png")
 [ "$hue" -ge 30 ] || fail "the stars have no colours: $hue lit pixels have a hue"
 echo "PASS: galaxies showed the start question, then a ${w}x$h window of stars: a share of $(lit "$OUT/second-window.png") lit, $hue coloured pixels, $moved pixels changed in a second"
 point_at "$win"
-xdotool key Escape
+# The loop reads the key's state once a frame, so the key stays down until the program has gone: a press
+# shorter than a frame on a loaded machine would be missed.
+xdotool keydown Escape
 app_wait_exit 20 || true
+xdotool keyup Escape
 [ "$APP_CODE" = 27 ] || fail "Escape ended the demo with $APP_CODE, not 27"
 echo "PASS: Escape ended it, exit code 27"
 kill "$XVFB_PID" 2>/dev/null

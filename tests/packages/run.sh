@@ -141,6 +141,7 @@ for check in "${checks[@]}"; do
 done
 if [ -n "$deb_pid" ]; then
   wait "$deb_pid" || failed+=(deb)
+  deb_pid=""
   cat "$out/deb-check.log"
 fi
 [ ${#failed[@]} -eq 0 ] || { echo "FAILED package checks: ${failed[*]}" >&2; exit 1; }
