@@ -25,7 +25,10 @@ grep -q "^galaxies ($version) " <(head -n1 packaging/debian/changelog) ||
 grep -q "<release version=\"$version\"" packaging/*.metainfo.xml ||
   { echo "package.sh: the metainfo has no release $version" >&2; exit 1; }
 grep -q "^## $version\$" CHANGELOG.md || { echo "package.sh: CHANGELOG.md has no section $version" >&2; exit 1; }
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+# Every time stamp is the commit's (or SOURCE_DATE_EPOCH's, given outside a git checkout).
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || true)}
+[ -n "$SOURCE_DATE_EPOCH" ] || { echo "package.sh: not in a git checkout; set SOURCE_DATE_EPOCH" >&2; exit 1; }
+export SOURCE_DATE_EPOCH
 export TZ=UTC LC_ALL=C.UTF-8
 umask 022
 mkdir -p "$out" "$work"

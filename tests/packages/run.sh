@@ -13,6 +13,9 @@ checks=("$@")
 out=$root/build-package-tests
 mkdir -p "$out"
 
+# The commit whose packages these are: a second build of it must give the same bytes.
+head=$(git rev-parse HEAD)
+dirty=$(git status --porcelain --untracked-files=no)
 tools/package.sh --out dist
 version=$(sed -n 's/^project(Galaxies VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 deb=dist/galaxies_${version}_$(dpkg --print-architecture).deb
@@ -31,14 +34,14 @@ frames_tool() {
 }
 
 reproducible() {
-  if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+  if [ -n "$dirty" ]; then
     echo "FAIL: the checkout has uncommitted changes, which a clone of its commit would not have" >&2
     return 1
   fi
   # Another folder, at another depth, built later: only the commit may shape the files.
   local other=$temp/another/folder/galaxies
   git clone -q --no-hardlinks "$root" "$other"
-  git -C "$other" checkout -q --detach "$(git rev-parse HEAD)"
+  git -C "$other" checkout -q --detach "$head"
   (cd "$other" && tools/package.sh --out dist) >"$out/second-build.log" 2>&1 ||
     { tail -n 30 "$out/second-build.log" >&2; return 1; }
   if cmp -s dist/SHA256SUMS "$other/dist/SHA256SUMS"; then
@@ -46,7 +49,7 @@ reproducible() {
     sed 's/^/  /' dist/SHA256SUMS
     return 0
   fi
-  echo "FAIL: two builds of one commit differ; diffoscope says why (in $out/diffoscope/):" >&2
+  echo "FAIL: two builds of one commit differ; diffoscope says why (in $out/diffoscope-*.txt):" >&2
   tools/install-deps.sh diffoscope
   local f
   for f in "$deb" "$zip" "$bundle"; do
