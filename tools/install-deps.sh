@@ -31,7 +31,8 @@ web=(cmake make emscripten chromium nodejs)
 command -v npm >/dev/null || web+=(npm)
 # A brand-new Debian root to run the README's commands in.
 fresh=(mmdebstrap)
-# The packages: the .deb's dependencies and checks, the zip; the three builds' own groups come with them.
+# The packages: the .deb's dependencies and checks, the zip; the three builds' compilers come with them
+# (Emscripten without the web tests' browser).
 package=(dpkg-dev lintian desktop-file-utils appstream zip unzip)
 # Why two builds differ, file by file (without its recommends, which are a few hundred packages).
 diffoscope=(diffoscope-minimal)
@@ -43,7 +44,7 @@ case $what in
   all) packages=("${build[@]}" "${virtual[@]}" "${test[@]}" "${windows[@]}") ;;
   web) packages=("${web[@]}") ;;
   fresh) packages=("${fresh[@]}") ;;
-  package) packages=("${build[@]}" "${windows[@]}" "${web[@]}" "${package[@]}") ;;
+  package) packages=("${build[@]}" "${windows[@]}" emscripten "${package[@]}") ;;
   diffoscope) packages=("${diffoscope[@]}") ;;
   *)
     echo "usage: tools/install-deps.sh [build|virtual|test|all|web|fresh|package|diffoscope]" >&2
