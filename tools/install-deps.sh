@@ -3,7 +3,7 @@
 # Usage: tools/install-deps.sh [build|virtual|test|all|web|fresh|package|diffoscope]   (build: the program;
 # virtual: with a virtual display for run.sh; test: every test; all: the tests and the Windows build too; web:
 # the web page, its browser and its tests; fresh: what tools/fresh-machine-check.sh needs; package: what
-# tools/package.sh needs beside the three builds; diffoscope: to explain two builds that differ)
+# tools/package.sh needs, the three builds' compilers too; diffoscope: to explain two builds that differ)
 # Each group below is a list of packages; each use names the groups it takes, so a new package goes into
 # the group of the use that needs it, and a new use is a new group and a line in the case below.
 set -euo pipefail
