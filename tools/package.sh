@@ -46,6 +46,9 @@ deb_arch=$(dpkg --print-architecture)
 deb=galaxies_${version}_${deb_arch}.deb
 # Debian's own flags for a package: hardening, and the build path mapped away.
 eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+# No debug information: the binaries are stripped, and the build ID, which the linker hashes from the whole
+# unstripped file, would then depend on the build machine's debug data.
+CFLAGS=${CFLAGS/#-g /} CXXFLAGS=${CXXFLAGS/#-g /}
 export CFLAGS CXXFLAGS="$CXXFLAGS $CPPFLAGS" LDFLAGS
 cmake -S . -B "$work/linux" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DGALAXIES_TESTS=OFF \
   -DGALAXIES_WERROR="${GALAXIES_WERROR:-OFF}" >/dev/null
