@@ -34,6 +34,9 @@ umask 022
 mkdir -p "$out" "$work"
 out=$(cd "$out" && pwd) work=$(cd "$work" && pwd)
 rm -f "$out"/galaxies[-_]"$version"* "$out/SHA256SUMS"
+# Every build starts anew: CMake keeps the flags of a build folder's first configuration, so a folder left from
+# another commit's or flags' build would give other bytes.
+rm -rf "$work/linux" "$work/windows" "$work/web"
 jobs=$(nproc)
 
 # stamp DIR: every file and folder under DIR takes the commit's time.
