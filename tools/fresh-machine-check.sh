@@ -20,6 +20,7 @@ real screenshots in build/screenshots.png. The root is deleted at the end, whate
   --run COMMAND     a command to run in the clone, repeatable; the first one replaces the default list
                     (./test.sh, then ./run.sh)
   --logs DIR        the folder for the logs (default: build-fresh-machine in the current folder); emptied first
+  --add FILE        copy FILE into the clone's top folder before the commands run, repeatable
   --user NAME       run the commands as NAME, a new user who may use sudo without a password (default: root)
   --keep-root DIR   make the root in DIR and keep it afterwards (its mounts are still removed); DIR must be
                     new or empty
@@ -33,7 +34,7 @@ EOF
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 repo="" branch="" user="" suite=bookworm logs="$PWD/build-fresh-machine" keep_root=""
-mirrors=() commands=()
+mirrors=() commands=() added=()
 while [ $# -gt 0 ]; do
   case $1 in
     --help | -h) ;;
@@ -45,6 +46,7 @@ while [ $# -gt 0 ]; do
     --suite) suite=$2; shift 2 ;;
     --mirror) mirrors+=("$2"); shift 2 ;;
     --run) commands+=("$2"); shift 2 ;;
+    --add) added+=("$(realpath "$2")"); shift 2 ;;
     --logs) logs=$2; shift 2 ;;
     --keep-root) keep_root=$2; shift 2 ;;
     --user) user=$2; shift 2 ;;
@@ -227,6 +229,7 @@ clone_project() {
     git -C "$dest" checkout -q --detach "$head"
     echo "HEAD of $here: $(git -C "$dest" log -1 --format='%h %s')"
   fi
+  [ ${#added[@]} -eq 0 ] || cp ${added[@]+"${added[@]}"} "$dest/"
   if [ -n "$user" ]; then
     chroot "$root" chown -R "$user:$user" "$clone"
   fi

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, when any is missing.
-# Usage: tools/install-deps.sh [build|virtual|test|all|web|cpus|fresh|format]   (build: the program; virtual:
-# with a virtual display for run.sh; test: every test; all: the tests and the Windows build too; web: the web
-# page, its browsers and its tests; cpus: builds for other CPUs; fresh: what tools/fresh-machine-check.sh
-# needs; format: the style checker)
+# Usage: tools/install-deps.sh [build|virtual|test|all|web|cpus|fresh|format|package|diffoscope]   (build:
+# the program; virtual: with a virtual display for run.sh; test: every test; all: the tests and the Windows
+# build too; web: the web page, its browsers and its tests; cpus: builds for other CPUs; fresh: what
+# tools/fresh-machine-check.sh needs; format: the style checker; package: what tools/package.sh needs, the
+# three builds' compilers too; diffoscope: to explain two builds that differ)
 # Each group below is a list of packages; each use names the groups it takes, so a new package goes into
 # the group of the use that needs it, and a new use is a new group and a line in the case below.
 set -euo pipefail
@@ -37,6 +38,11 @@ cpus=(cmake make g++ g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-i686-linux-gn
 fresh=(mmdebstrap)
 # The house style's checker (tools/check-format.sh).
 format=(clang-format-14)
+# The packages: the .deb's dependencies and checks, the zip; the three builds' compilers come with them
+# (Emscripten without the web tests' browser).
+package=(dpkg-dev lintian desktop-file-utils appstream zip unzip)
+# Why two builds differ, file by file (without its recommends, which are a few hundred packages).
+diffoscope=(diffoscope-minimal)
 
 case $what in
   build) packages=("${build[@]}") ;;
@@ -47,8 +53,10 @@ case $what in
   fresh) packages=("${fresh[@]}") ;;
   cpus) packages=("${cpus[@]}") ;;
   format) packages=("${format[@]}") ;;
+  package) packages=("${build[@]}" "${windows[@]}" emscripten "${package[@]}") ;;
+  diffoscope) packages=("${diffoscope[@]}") ;;
   *)
-    echo "usage: tools/install-deps.sh [build|virtual|test|all|web|cpus|fresh|format]" >&2
+    echo "usage: tools/install-deps.sh [build|virtual|test|all|web|cpus|fresh|format|package|diffoscope]" >&2
     exit 2
     ;;
 esac

@@ -13,6 +13,9 @@ const {startServer} = require("./server.js");
 const {openDemo, waitForFrames, waitForEnd} = require("./drivers.js");
 
 const kWebDir = process.env.GALAXIES_WEB_DIR;
+// GALAXIES_WEB_URL: the page as another server serves it (a bundle under a sub-path, say); the page's
+// variants and the tests' added files still come from the tests' own server.
+const kWebUrl = process.env.GALAXIES_WEB_URL;
 const kFrames = process.env.GALAXY_FRAMES;
 const kOut = process.env.GALAXIES_WEB_OUT || fs.mkdtempSync(path.join(os.tmpdir(), "galaxies-web-"));
 const kRoot = path.resolve(__dirname, "../..");
@@ -47,7 +50,8 @@ function useBrowser(driver) {
     if (variant === "no-fullscreen" && driver.name === "firefox") {
       scripts = [...scripts, [() => Object.defineProperty(Document.prototype, "fullscreenEnabled", {get: () => false}), null]];
     }
-    return openDemo(browser, ctx.server.pageUrl(variant), {seconds: kSeed, scripts, ...options});
+    const url = kWebUrl && !variant ? kWebUrl : ctx.server.pageUrl(variant);
+    return openDemo(browser, url, {seconds: kSeed, scripts, ...options});
   };
   ctx.done = async (page, allowed = []) => {
     const unexpected = page.errors.filter((e) => !allowed.some((pattern) => pattern.test(e)));

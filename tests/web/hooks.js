@@ -64,6 +64,8 @@ function installHooks({hashesAt, pixelsAt, seconds}) {
   // more than `tolerance`, the mean difference of a channel, and the lit pixels of each.
   const load = async (url) => {
     const picture = new Image();
+    // The picture may come from another origin than the page's; read without that, it taints the canvas.
+    picture.crossOrigin = "anonymous";
     picture.src = url;
     await picture.decode();
     const copy = document.createElement("canvas");

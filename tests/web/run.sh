@@ -15,7 +15,8 @@ esac
 tools/install-deps.sh web
 # The page's server under bad request lines needs nothing built.
 node "$here/serve_test.js"
-GALAXIES_WERROR=${GALAXIES_WERROR:-ON} tools/build-web.sh build-web
+# GALAXIES_WEB_DIR names a page built elsewhere (GALAXIES_WEB_URL then its address, served by another server).
+[ -n "${GALAXIES_WEB_DIR:-}" ] || GALAXIES_WERROR=${GALAXIES_WERROR:-ON} tools/build-web.sh build-web
 # The Linux renderer gives the pictures and hashes the page must match; its build configures the tests too.
 tools/install-deps.sh test
 [ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -33,6 +34,6 @@ for browser in "${browsers[@]}"; do
   out=$root/build-web-tests/out/$browser
   rm -rf "$out"
   mkdir -p "$out"
-  GALAXIES_WEB_DIR=$root/build-web/app GALAXY_FRAMES=$root/build/tools/frames/galaxy-frames GALAXIES_WEB_OUT=$out \
+  GALAXIES_WEB_DIR=${GALAXIES_WEB_DIR:-$root/build-web/app} GALAXY_FRAMES=$root/build/tools/frames/galaxy-frames GALAXIES_WEB_OUT=$out \
     node "${pattern[@]}" "$here/${tests[$browser]}"
 done

@@ -32,7 +32,9 @@ function startServer(folder) {
     const rest = "/" + request.url.slice(kBase.length);
     const [, first, inside] = /^\/([^/]*)(\/.*)?$/.exec(rest.split("?")[0]);
     if (first === "files" && files.has(inside)) {
-      return response.writeHead(200, {"Content-Type": "application/octet-stream"}).end(files.get(inside));
+      // Open to any origin: a page served by another server compares its frames with them too.
+      return response.writeHead(200, {"Content-Type": "application/octet-stream", "Access-Control-Allow-Origin": "*"})
+        .end(files.get(inside));
     }
     const variant = kVariants[first];
     request.url = variant ? inside || "/" : rest;

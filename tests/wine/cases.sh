@@ -60,17 +60,21 @@ xvfb_start() {
   xdotool mousemove 1000 700 2>/dev/null || true
 }
 
-# start_demo SCREEN star|none|empty: runs the program from a folder of its own holding that Data/Star.bmp.
+# The folder the program starts in: the case's own, or GALAXIES_WINE_RUN_DIR (where a zip is installed), laid
+# out anew for each case from DIST.
+RUN_DIR=${GALAXIES_WINE_RUN_DIR:-$OUT/run}
+# start_demo SCREEN star|none|empty: runs the program from that folder holding DIST's files with that Data/Star.bmp.
 start_demo() {
   xvfb_start "$1"
-  mkdir -p "$OUT/run"
-  cp "$dist/galaxies.exe" "$OUT/run/"
+  rm -rf "$RUN_DIR"
+  mkdir -p "$RUN_DIR"
+  cp -R "$dist/." "$RUN_DIR/"
   case $2 in
-    star) mkdir "$OUT/run/Data" && cp "$dist/Data/Star.bmp" "$OUT/run/Data/" ;;
-    empty) mkdir "$OUT/run/Data" && : >"$OUT/run/Data/Star.bmp" ;;
+    none) rm -rf "$RUN_DIR/Data" ;;
+    empty) : >"$RUN_DIR/Data/Star.bmp" ;;
   esac
   # wine execs the loader, so this is the Windows process itself and its status is the exit code.
-  (cd "$OUT/run" && exec wine galaxies.exe) >"$OUT/app.log" 2>&1 &
+  (cd "$RUN_DIR" && exec wine galaxies.exe) >"$OUT/app.log" 2>&1 &
   APP_PID=$!
 }
 

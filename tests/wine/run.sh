@@ -4,11 +4,29 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+# --zip FILE: the cases run the exe of a Windows zip instead, unpacked into the prefix's
+# C:\Program Files\Galaxies Demo and started from there.
+zip=""
+if [ "${1:-}" = --zip ]; then
+  zip=$(realpath "${2:?--zip needs a file}")
+  shift 2
+fi
 cases=("$@")
 [ ${#cases[@]} -eq 0 ] && cases=(windowed zoom fullscreen fallback no-data empty-data)
 
-GALAXIES_WERROR=${GALAXIES_WERROR:-ON} "$root/tools/build-windows.sh" "$root/build-windows"
-dist=$root/build-windows/dist
+temp=$(mktemp -d "${TMPDIR:-/tmp}/galaxies-wine.XXXXXX")
+# A wineserver that has already gone makes -k fail; that must not turn a passing run into a failure.
+trap 'WINEPREFIX=$temp/prefix wineserver -k 2>/dev/null || true; rm -rf "$temp"' EXIT
+if [ -n "$zip" ]; then
+  dist=$temp/unzipped
+  unzip -q "$zip" -d "$dist"
+  files=$(cd "$dist" && find . -type f | sort | tr '\n' ' ')
+  [ "$files" = "./Data/Star.bmp ./LICENSE ./README.txt ./galaxies.exe " ] ||
+    { echo "FAIL: $zip holds $files" >&2; exit 1; }
+else
+  GALAXIES_WERROR=${GALAXIES_WERROR:-ON} "$root/tools/build-windows.sh" "$root/build-windows"
+  dist=$root/build-windows/dist
+fi
 tools=$root/build-wine-tests
 mkdir -p "$tools"
 
@@ -23,9 +41,6 @@ x86_64-w64-mingw32-g++ -O2 -Wall -Wextra -Werror -static -o "$tools/wininfo.exe"
 # The screenshot measures of the Linux end-to-end tests, so both judge the pictures alike.
 g++ -O2 -std=c++17 -Wall -Wextra -Werror -o "$tools/shotstat" "$root/tests/e2e/shotstat.cpp"
 
-temp=$(mktemp -d "${TMPDIR:-/tmp}/galaxies-wine.XXXXXX")
-# A wineserver that has already gone makes -k fail; that must not turn a passing run into a failure.
-trap 'WINEPREFIX=$temp/prefix wineserver -k 2>/dev/null || true; rm -rf "$temp"' EXIT
 export WINEPREFIX=$temp/prefix WINEARCH=win64 WINEDEBUG=-all
 # No Mono or Gecko installer questions, and no menu entries written into the home folder.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -42,6 +57,7 @@ if ! env -u DISPLAY wineboot -i >"$temp/wineboot.log" 2>&1; then
 fi
 wineserver -w
 echo "Wine prefix ready in $((SECONDS - start))s"
+[ -z "$zip" ] || export GALAXIES_WINE_RUN_DIR="$WINEPREFIX/drive_c/Program Files/Galaxies Demo"
 
 failed=()
 for c in "${cases[@]}"; do

@@ -17,6 +17,7 @@
 #include "tools/frames/files.h"
 #include "tools/frames/options.h"
 #include "tools/frames/readback.h"
+#include "tools/frames/star_folder.h"
 #include "tools/headless/headless_gl.h"
 
 // SIGINT or SIGTERM: the drawing stops at the next frame, and what is unfinished is removed.
@@ -72,7 +73,7 @@ static int Render(const FramesOptions* options, FrameOutput* frameOutput, int* s
     }
     // The program's own set-up, then the seed in place of the clock's, as if the program had started then.
     ResizeScene(options->width, options->height);
-    if (!SetupScene()) {
+    if (!SetupSceneInStarFolder()) {
         fprintf(stderr, "galaxy-frames: the scene set-up failed; run in the folder that holds Data/Star.bmp\n");
         CloseHeadlessGl();
         return 0;
@@ -147,6 +148,7 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         fputs(FramesUsage(), stdout);
+        PrintStarFolder();
         if (fflush(stdout) != 0 || ferror(stdout)) {
             fprintf(stderr, "galaxy-frames: cannot write the help: %s\n", strerror(errno));
             return 1;

@@ -1,0 +1,60 @@
+# What `cmake --install` lays out, and the files that describe the program to a desktop and a package.
+# The program reads Data/Star.bmp from its working folder, so the installed command is a launcher that starts
+# it in the data folder, wherever it is typed. With the Debian layout (prefix /usr):
+#   games/galaxies, games/galaxy-frames      the commands
+#   lib/games/galaxies/galaxies              the program itself
+#   share/games/galaxies/Data/Star.bmp       its star picture
+include(GNUInstallDirs)
+
+set(GALAXIES_GAMES_BINDIR games CACHE STRING "Folder of the galaxies and galaxy-frames commands, under the prefix")
+set(GALAXIES_GAMES_LIBDIR lib/games/galaxies CACHE STRING "Folder of the program itself, under the prefix")
+set(GALAXIES_GAMES_DATADIR ${CMAKE_INSTALL_DATADIR}/games/galaxies CACHE STRING
+    "Folder holding Data/Star.bmp, under the prefix")
+set(GALAXIES_PACKAGING ${CMAKE_SOURCE_DIR}/packaging)
+
+if(WIN32)
+  # The exe's version resource, which Explorer shows in its properties.
+  enable_language(RC)
+  configure_file(${GALAXIES_PACKAGING}/galaxies.rc.in ${CMAKE_BINARY_DIR}/galaxies.rc @ONLY)
+  target_sources(galaxies PRIVATE ${CMAKE_BINARY_DIR}/galaxies.rc)
+  # No link time in the PE header: the same sources give the same exe.
+  if(MINGW)
+    target_link_options(galaxies PRIVATE -Wl,--no-insert-timestamp)
+  endif()
+  install(TARGETS galaxies RUNTIME DESTINATION .)
+  install(FILES Data/Star.bmp DESTINATION Data)
+  return()
+endif()
+if(EMSCRIPTEN)
+  return()
+endif()
+
+# Paths between the installed folders, so that the tree works under whatever prefix it is installed to.
+file(RELATIVE_PATH galaxies_lib_from_bin /p/${GALAXIES_GAMES_BINDIR} /p/${GALAXIES_GAMES_LIBDIR})
+file(RELATIVE_PATH galaxies_data_from_bin /p/${GALAXIES_GAMES_BINDIR} /p/${GALAXIES_GAMES_DATADIR})
+configure_file(${GALAXIES_PACKAGING}/galaxies.sh.in ${CMAKE_BINARY_DIR}/launcher/galaxies @ONLY)
+foreach(page galaxies galaxy-frames)
+  configure_file(${GALAXIES_PACKAGING}/${page}.6.in ${CMAKE_BINARY_DIR}/man/${page}.6 @ONLY)
+endforeach()
+
+install(TARGETS galaxies RUNTIME DESTINATION ${GALAXIES_GAMES_LIBDIR})
+install(PROGRAMS ${CMAKE_BINARY_DIR}/launcher/galaxies DESTINATION ${GALAXIES_GAMES_BINDIR})
+install(FILES Data/Star.bmp DESTINATION ${GALAXIES_GAMES_DATADIR}/Data)
+if(TARGET galaxy-frames)
+  # Run where there is no Data/Star.bmp, the installed tool reads the installed one.
+  target_compile_definitions(galaxy-frames PRIVATE GALAXIES_FRAMES_DATA_FROM_BIN="${galaxies_data_from_bin}")
+  install(TARGETS galaxy-frames RUNTIME DESTINATION ${GALAXIES_GAMES_BINDIR})
+  install(FILES ${CMAKE_BINARY_DIR}/man/galaxy-frames.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+
+  # Rewrites the committed icon from the program's own rendering; run it by hand after changing the scene.
+  add_custom_target(icon_png
+    COMMAND ${CMAKE_COMMAND} -E remove_directory ${CMAKE_BINARY_DIR}/icon
+    COMMAND galaxy-frames --seed 58258 --size 256x256 --frames 280 --every 280 --zoom -6 --out ${CMAKE_BINARY_DIR}/icon
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/icon/frame-000280.png ${GALAXIES_PACKAGING}/galaxies.png
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+    COMMENT "Writing packaging/galaxies.png")
+endif()
+install(FILES ${CMAKE_BINARY_DIR}/man/galaxies.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${GALAXIES_PACKAGING}/io.github.galaxies.Galaxies.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${GALAXIES_PACKAGING}/io.github.galaxies.Galaxies.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${GALAXIES_PACKAGING}/galaxies.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)

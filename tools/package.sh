@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Builds the three things people download into dist/: the Debian package, the Windows zip and the web bundle,
+# with their SHA256SUMS. The same commit gives the same bytes wherever and whenever it is built: every time
+# stamp is the commit's (SOURCE_DATE_EPOCH), and no build path goes into the files.
+# Usage: tools/package.sh [--out DIR] [--build DIR]   (defaults: dist and build-package, under this folder)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+src=$PWD
+out=dist work=build-package
+while [ $# -gt 0 ]; do
+  case $1 in
+    --out) out=${2:?--out needs a folder}; shift 2 ;;
+    --build) work=${2:?--build needs a folder}; shift 2 ;;
+    --help | -h) sed -n '2,5p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "package.sh: unknown argument '$1' (see --help)" >&2; exit 2 ;;
+  esac
+done
+
+tools/install-deps.sh package
+version=$(sed -n 's/^project(Galaxies VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+[ -n "$version" ] || { echo "package.sh: no version in CMakeLists.txt's project()" >&2; exit 1; }
+# The files that list releases must have this one on top.
+grep -q "^galaxies ($version) " <(head -n1 packaging/debian/changelog) ||
+  { echo "package.sh: packaging/debian/changelog does not start with $version" >&2; exit 1; }
+grep -q "<release version=\"$version\"" packaging/*.metainfo.xml ||
+  { echo "package.sh: the metainfo has no release $version" >&2; exit 1; }
+grep -q "^## $version\$" CHANGELOG.md || { echo "package.sh: CHANGELOG.md has no section $version" >&2; exit 1; }
+# Every time stamp is the commit's (or SOURCE_DATE_EPOCH's, given outside a git checkout).
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || true)}
+[ -n "$SOURCE_DATE_EPOCH" ] || { echo "package.sh: not in a git checkout; set SOURCE_DATE_EPOCH" >&2; exit 1; }
+export SOURCE_DATE_EPOCH
+export TZ=UTC LC_ALL=C.UTF-8
+umask 022
+mkdir -p "$out" "$work"
+out=$(cd "$out" && pwd) work=$(cd "$work" && pwd)
+rm -f "$out"/galaxies[-_]"$version"* "$out/SHA256SUMS"
+# Every build starts anew: CMake keeps the flags of a build folder's first configuration, so a folder left from
+# another commit's or flags' build would give other bytes.
+rm -rf "$work/linux" "$work/windows" "$work/web"
+jobs=$(nproc)
+
+# stamp DIR: every file and folder under DIR takes the commit's time.
+stamp() { find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +; }
+# Build paths become relative in debug data, __FILE__ and the like; this folder is the build's root.
+prefix_map="-ffile-prefix-map=$src=."
+
+# --- The Debian package ----------------------------------------------------------------------------------
+deb_arch=$(dpkg --print-architecture)
+deb=galaxies_${version}_${deb_arch}.deb
+# Debian's own flags for a package: hardening, and the build path mapped away.
+eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+# No debug information: the binaries are stripped, and the build ID, which the linker hashes from the whole
+# unstripped file, would then depend on the build machine's debug data.
+CFLAGS=${CFLAGS/#-g /} CXXFLAGS=${CXXFLAGS/#-g /}
+export CFLAGS CXXFLAGS="$CXXFLAGS $CPPFLAGS" LDFLAGS
+cmake -S . -B "$work/linux" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DGALAXIES_TESTS=OFF \
+  -DGALAXIES_WERROR="${GALAXIES_WERROR:-OFF}" >/dev/null
+cmake --build "$work/linux" -j"$jobs" --target galaxies galaxy-frames
+unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
+stage=$work/deb
+rm -rf "$stage"
+DESTDIR=$stage cmake --install "$work/linux" --strip >/dev/null
+# The compiler's name and version, which strip leaves, are of no use in a package.
+strip --remove-section=.comment --remove-section=.note "$stage/usr/lib/games/galaxies/galaxies" "$stage/usr/games/galaxy-frames"
+doc=$stage/usr/share/doc/galaxies
+mkdir -p "$doc" "$stage/DEBIAN"
+cp packaging/debian/copyright "$doc/"
+gzip -9n <packaging/debian/changelog >"$doc/changelog.Debian.gz"
+gzip -9n <CHANGELOG.md >"$doc/changelog.gz"
+for page in "$stage"/usr/share/man/man6/*.6; do gzip -9n "$page"; done
+# Depends: the libraries the binaries link, as Debian's shlibs name them.
+shlibs=$work/shlibs
+rm -rf "$shlibs" && mkdir -p "$shlibs/debian"
+printf 'Source: galaxies\n\nPackage: galaxies\nArchitecture: any\n' >"$shlibs/debian/control"
+depends=$(cd "$shlibs" && dpkg-shlibdeps -O "$stage/usr/lib/games/galaxies/galaxies" "$stage/usr/games/galaxy-frames" |
+  sed -n 's/^shlibs:Depends=//p')
+[ -n "$depends" ] || { echo "package.sh: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
+# SDL opens libGL itself, for its X11 windows' GLX, so no binary names it.
+depends="$depends, libgl1"
+(cd "$stage" && find usr -type f | LC_ALL=C sort | xargs md5sum) >"$stage/DEBIAN/md5sums"
+installed_size=$(find "$stage/usr" -type f -printf '%s\n' | awk '{ k += int(($1 + 1023) / 1024) } END { print k }')
+sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$deb_arch/" -e "s/@INSTALLED_SIZE@/$installed_size/" \
+  -e "s/@DEPENDS@/$depends/" packaging/debian/control.in >"$stage/DEBIAN/control"
+stamp "$stage"
+dpkg-deb --root-owner-group -Zxz --build "$stage" "$out/$deb" >/dev/null
+# The desktop's and Debian's own checks: a warning is a fault too.
+desktop-file-validate "$stage"/usr/share/applications/*.desktop
+appstreamcli validate --no-net "$stage"/usr/share/metainfo/*.metainfo.xml >/dev/null ||
+  appstreamcli validate --no-net "$stage"/usr/share/metainfo/*.metainfo.xml
+lintian --fail-on error,warning "$out/$deb" 2> >(grep -v '^running with root privileges' >&2)
+
+# --- The Windows zip -------------------------------------------------------------------------------------
+zipname=galaxies-$version-windows-x86_64.zip
+CFLAGS=$prefix_map CXXFLAGS=$prefix_map \
+  cmake -S . -B "$work/windows" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DGALAXIES_WERROR="${GALAXIES_WERROR:-OFF}" >/dev/null
+cmake --build "$work/windows" -j"$jobs" --target galaxies
+win=$work/zip
+rm -rf "$win" && mkdir -p "$win/Data"
+cp "$work/windows/app/galaxies.exe" "$win/"
+x86_64-w64-mingw32-strip "$win/galaxies.exe"
+cp Data/Star.bmp "$win/Data/"
+sed "s/@VERSION@/$version/" packaging/windows/README.txt >"$win/README.txt"
+cp LICENSE "$win/"
+stamp "$win"
+(cd "$win" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | zip -q -X -D -9 "$out/$zipname" -@)
+
+# --- The web bundle --------------------------------------------------------------------------------------
+webname=galaxies-$version-web
+CFLAGS=$prefix_map CXXFLAGS=$prefix_map tools/build-web.sh "$work/web" >/dev/null
+web=$work/bundle/$webname
+rm -rf "$work/bundle" && mkdir -p "$web/Data"
+cp "$work/web/app/galaxies.html" "$work/web/app/galaxies.js" "$work/web/app/galaxies.wasm" "$web/"
+cp Data/Star.bmp "$web/Data/"
+cp packaging/web/index.html LICENSE "$web/"
+chmod 644 "$web"/*.* "$web/LICENSE"
+stamp "$work/bundle"
+tar -C "$work/bundle" --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
+  --format=gnu -cf - "$webname" | gzip -9n >"$out/$webname.tar.gz"
+
+(cd "$out" && sha256sum "$deb" "$zipname" "$webname.tar.gz" >SHA256SUMS)
+echo "Packages of Galaxies $version in $out:"
+(cd "$out" && ls -l "$deb" "$zipname" "$webname.tar.gz" SHA256SUMS | awk '{ printf "  %-44s %9d bytes\n", $9, $5 }')
