@@ -39,22 +39,23 @@ static void RestoreSnapshot(const SimSnapshot* snapshot) {
     *g_sim = snapshot->sim;
     for (int32_t j = 0; j < g_sim->galaxyCount; ++j) {
         g_sim->galaxies[j] = snapshot->galaxies[size_t(j)];
-        memcpy(g_sim->galaxies[j].stars, snapshot->stars[size_t(j)].data(), sizeof(Star) * snapshot->stars[size_t(j)].size());
+        memcpy(g_sim->galaxies[j].stars, snapshot->stars[size_t(j)].data(),
+               sizeof(Star) * snapshot->stars[size_t(j)].size());
     }
 }
 
 static void ReplayFrameStream(const uint32_t* word, const uint32_t* end) {
     while (word < end) {
         switch (word[0]) {
-            case kOpClear: glClear(word[1]); break;
-            case kOpBindTexture: glBindTexture(word[1], word[2]); break;
-            case kOpColor4ub: glColor4ub(GLubyte(word[1]), GLubyte(word[2]), GLubyte(word[3]), GLubyte(word[4])); break;
-            case kOpLoadIdentity: glLoadIdentity(); break;
-            case kOpTranslatef: glTranslatef(WordFloat(word[1]), WordFloat(word[2]), WordFloat(word[3])); break;
-            case kOpRotatef:
-                glRotatef(WordFloat(word[1]), WordFloat(word[2]), WordFloat(word[3]), WordFloat(word[4]));
-                break;
-            case kOpCallList: glCallList(word[1]); break;
+        case kOpClear: glClear(word[1]); break;
+        case kOpBindTexture: glBindTexture(word[1], word[2]); break;
+        case kOpColor4ub: glColor4ub(GLubyte(word[1]), GLubyte(word[2]), GLubyte(word[3]), GLubyte(word[4])); break;
+        case kOpLoadIdentity: glLoadIdentity(); break;
+        case kOpTranslatef: glTranslatef(WordFloat(word[1]), WordFloat(word[2]), WordFloat(word[3])); break;
+        case kOpRotatef:
+            glRotatef(WordFloat(word[1]), WordFloat(word[2]), WordFloat(word[3]), WordFloat(word[4]));
+            break;
+        case kOpCallList: glCallList(word[1]); break;
         }
         word += 1 + FrameOpArgCount(word[0]);
     }
@@ -106,10 +107,14 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const char* option = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (!strcmp(option, "--pairs") && value) pairs = atoi(value);
-        else if (!strcmp(option, "--at") && value) at = atoi(value);
-        else if (!strcmp(option, "--data") && value) data = value;
-        else if (!strcmp(option, "--png") && value) png = value;
+        if (!strcmp(option, "--pairs") && value)
+            pairs = atoi(value);
+        else if (!strcmp(option, "--at") && value)
+            at = atoi(value);
+        else if (!strcmp(option, "--data") && value)
+            data = value;
+        else if (!strcmp(option, "--png") && value)
+            png = value;
         else {
             fputs(kUsage, stderr);
             return 2;
@@ -150,7 +155,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     long lit = 0;
-    for (size_t i = 0; i < framePixels.size(); i += 4) lit += (framePixels[i] | framePixels[i + 1] | framePixels[i + 2]) ? 1 : 0;
+    for (size_t i = 0; i < framePixels.size(); i += 4)
+        lit += (framePixels[i] | framePixels[i + 1] | framePixels[i + 2]) ? 1 : 0;
     if (png && !WriteFramePng(png, framePixels.data(), kWidth, kHeight)) return 1;
 
     std::vector<double> frames, floors, ratios;

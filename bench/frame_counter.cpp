@@ -92,5 +92,4 @@ void SDL_GL_DeleteContext(SDL_GLContext context) {
     volatile uint64_t* words = Words();
     if (context && words) words[kLiveContexts] = words[kLiveContexts] - 1;
 }
-
 }

@@ -13,13 +13,13 @@
 // Each call is its op word followed by its arguments, one word each: floats by their bits,
 // enums, names and bytes as unsigned integers.
 enum FrameOp : uint32_t {
-    kOpClear,          // mask
-    kOpBindTexture,    // target, texture
-    kOpColor4ub,       // red, green, blue, alpha
-    kOpLoadIdentity,   //
-    kOpTranslatef,     // x, y, z
-    kOpRotatef,        // angle, x, y, z
-    kOpCallList,       // list
+    kOpClear,         // mask
+    kOpBindTexture,   // target, texture
+    kOpColor4ub,      // red, green, blue, alpha
+    kOpLoadIdentity,  //
+    kOpTranslatef,    // x, y, z
+    kOpRotatef,       // angle, x, y, z
+    kOpCallList,      // list
 };
 
 static inline int FrameOpArgCount(uint32_t op) {

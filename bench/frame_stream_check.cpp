@@ -8,8 +8,8 @@
 #include "tests/support/recording_gl.h"
 
 static std::vector<GlCall> DecodeFrameStream(const std::vector<uint32_t>& words) {
-    static const char* const names[] = {"glClear", "glBindTexture", "glColor4ub", "glLoadIdentity",
-                                        "glTranslatef", "glRotatef", "glCallList"};
+    static const char* const names[] = {"glClear",      "glBindTexture", "glColor4ub", "glLoadIdentity",
+                                        "glTranslatef", "glRotatef",     "glCallList"};
     static const bool floats[] = {false, false, false, false, true, true, false};
     std::vector<GlCall> calls;
     for (size_t at = 0; at < words.size();) {
@@ -52,8 +52,8 @@ TEST_P(FrameStreamCheck, StreamIsTheFrameCalls) {
     ASSERT_EQ(g_glCalls.size(), expected.size());
     ASSERT_EQ(expected.size(), size_t(2 + 4 + 6 * kLargestGalaxies * kLargestStars));
     for (size_t i = 0; i < expected.size(); ++i)
-        ASSERT_EQ(g_glCalls[i], expected[i]) << "call " << i << ": " << DescribeGlCall(g_glCalls[i]) << " against "
-                                              << DescribeGlCall(expected[i]);
+        ASSERT_EQ(g_glCalls[i], expected[i])
+            << "call " << i << ": " << DescribeGlCall(g_glCalls[i]) << " against " << DescribeGlCall(expected[i]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, FrameStreamCheck, ::testing::Values(1, 200, 800));

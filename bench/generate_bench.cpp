@@ -42,8 +42,8 @@ static void PerCall(benchmark::State& state, bool exponents, F f) {
         for (double x : values) sum += f(x);
         benchmark::DoNotOptimize(sum);
     }
-    state.counters["ns_per_call"] = benchmark::Counter(double(values.size()), benchmark::Counter::kIsIterationInvariantRate |
-                                                                                   benchmark::Counter::kInvert) ;
+    state.counters["ns_per_call"] = benchmark::Counter(
+        double(values.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 static void BM_RoundedSinCos(benchmark::State& state) {
@@ -57,7 +57,9 @@ static void BM_LibcSinCos(benchmark::State& state) {
     PerCall(state, false, [](double x) { return sin(x) + cos(x); });
 }
 static void BM_RoundedExp(benchmark::State& state) { PerCall(state, true, RoundedExp); }
-static void BM_LibcExp(benchmark::State& state) { PerCall(state, true, [](double x) { return exp(x); }); }
+static void BM_LibcExp(benchmark::State& state) {
+    PerCall(state, true, [](double x) { return exp(x); });
+}
 BENCHMARK(BM_RoundedSinCos);
 BENCHMARK(BM_LibcSinCos);
 BENCHMARK(BM_RoundedExp);

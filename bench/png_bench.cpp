@@ -83,8 +83,8 @@ int LibpngEncode(const DrawnFrame& frame, int tuned, std::vector<unsigned char>*
 
 void Report(benchmark::State& state, const DrawnFrame& frame, size_t bytes) {
     state.counters["file_KB"] = (double)bytes / 1024.0;
-    state.counters["pixels_per_s"] =
-        benchmark::Counter((double)frame.width * frame.height, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["pixels_per_s"] = benchmark::Counter((double)frame.width * frame.height,
+                                                        benchmark::Counter::kIsIterationInvariantRate);
 }
 
 enum Encoder { kCoder, kLibpngRunLength, kLibpngDefaults };

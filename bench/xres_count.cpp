@@ -7,8 +7,9 @@
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        fprintf(stderr, "usage: %s WINDOW-ID\n"
-                        "prints the owning client's windows, GCs, pixmaps, GLX contexts, colormaps and all other resources\n",
+        fprintf(stderr,
+                "usage: %s WINDOW-ID\n"
+                "prints the owning client's windows, GCs, pixmaps, GLX contexts, colormaps and all other resources\n",
                 argv[0]);
         return 2;
     }

@@ -166,12 +166,8 @@ static int ConvertDib(const unsigned char* data, const DibLayout* layout, unsign
                 bgr = expanded;
                 break;
             }
-            case 24:
-                bgr = row + (uint64_t)x * 3;
-                break;
-            default:
-                bgr = row + (uint64_t)x * 4;
-                break;
+            case 24: bgr = row + (uint64_t)x * 3; break;
+            default: bgr = row + (uint64_t)x * 4; break;
             }
             out[0] = bgr[2];
             out[1] = bgr[1];
@@ -229,18 +225,10 @@ RgbImage* LoadDibFile(const char* name) {
         free(pixels);
         free(image);
         switch (error) {
-        case kDibUnreadable:
-            ShowOpenError(name);
-            break;
-        case kDibUnknown:
-            ShowLoaderError(kUnknownFormat);
-            break;
-        case kDibTooLarge:
-            ShowLoaderError(kOutOfMemory);
-            break;
-        default:
-            ShowLoaderError(kConversionError);
-            break;
+        case kDibUnreadable: ShowOpenError(name); break;
+        case kDibUnknown: ShowLoaderError(kUnknownFormat); break;
+        case kDibTooLarge: ShowLoaderError(kOutOfMemory); break;
+        default: ShowLoaderError(kConversionError); break;
         }
         return NULL;
     }

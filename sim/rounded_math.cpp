@@ -129,10 +129,10 @@ struct Fixed {
 };
 
 // pi/2 and ln 2, truncated.
-static const Fixed kHalfPi = {{0x00000001, 0x921fb544, 0x42d18469, 0x898cc517, 0x01b839a2, 0x52049c11, 0x14cf98e8,
-                               0x04177d4c}};
-static const Fixed kLn2 = {{0x00000000, 0xb17217f7, 0xd1cf79ab, 0xc9e3b398, 0x03f2f6af, 0x40f34326, 0x7298b62d,
-                            0x8a0d175b}};
+static const Fixed kHalfPi = {
+    {0x00000001, 0x921fb544, 0x42d18469, 0x898cc517, 0x01b839a2, 0x52049c11, 0x14cf98e8, 0x04177d4c}};
+static const Fixed kLn2 = {
+    {0x00000000, 0xb17217f7, 0xd1cf79ab, 0xc9e3b398, 0x03f2f6af, 0x40f34326, 0x7298b62d, 0x8a0d175b}};
 
 static int FixedBit(const Fixed& a, int bit) { return int((a.w[kWords - 1 - bit / 32] >> (bit % 32)) & 1u); }
 
@@ -307,7 +307,8 @@ static Tables MakeTables() {
         Fixed angle = FixedDivSmall(FixedMulSmall(kHalfPi, i <= 64 ? i : 128 - i), 128);
         FixedToDoubleDouble(i <= 64 ? FixedSin(angle) : FixedCos(angle), tables.sine[i]);
     }
-    for (uint32_t j = 0; j < 32; ++j) FixedToDoubleDouble(FixedExp(FixedDivSmall(FixedMulSmall(kLn2, j), 32)), tables.exp[j]);
+    for (uint32_t j = 0; j < 32; ++j)
+        FixedToDoubleDouble(FixedExp(FixedDivSmall(FixedMulSmall(kLn2, j), 32)), tables.exp[j]);
     return tables;
 }
 
@@ -335,9 +336,18 @@ void SinCosAccurate(double x, double* sine, double* cosine, int* undecided) {
         // sin and cos of k pi/2 + r, by quarter turns.
         double sinA = s, cosA = c;
         switch (k & 3u) {
-            case 1: sinA = c; cosA = -s; break;
-            case 2: sinA = -s; cosA = -c; break;
-            case 3: sinA = -c; cosA = s; break;
+        case 1:
+            sinA = c;
+            cosA = -s;
+            break;
+        case 2:
+            sinA = -s;
+            cosA = -c;
+            break;
+        case 3:
+            sinA = -c;
+            cosA = s;
+            break;
         }
         *sine = x < 0.0 ? -sinA : sinA;
         *cosine = cosA;
@@ -401,10 +411,10 @@ int SinCosFast(double x, double sine[2], double cosine[2]) {
     const double* c = tables.sine[128 - i];
     double sinK[2], cosK[2];
     switch ((k >> 7) & 3u) {
-        case 0: sinK[0] = s[0], sinK[1] = s[1], cosK[0] = c[0], cosK[1] = c[1]; break;
-        case 1: sinK[0] = c[0], sinK[1] = c[1], cosK[0] = -s[0], cosK[1] = -s[1]; break;
-        case 2: sinK[0] = -s[0], sinK[1] = -s[1], cosK[0] = -c[0], cosK[1] = -c[1]; break;
-        default: sinK[0] = -c[0], sinK[1] = -c[1], cosK[0] = s[0], cosK[1] = s[1]; break;
+    case 0: sinK[0] = s[0], sinK[1] = s[1], cosK[0] = c[0], cosK[1] = c[1]; break;
+    case 1: sinK[0] = c[0], sinK[1] = c[1], cosK[0] = -s[0], cosK[1] = -s[1]; break;
+    case 2: sinK[0] = -s[0], sinK[1] = -s[1], cosK[0] = -c[0], cosK[1] = -c[1]; break;
+    default: sinK[0] = -c[0], sinK[1] = -c[1], cosK[0] = s[0], cosK[1] = s[1]; break;
     }
     double p[2], q[2];
     DdMul(sinK, cosR, p);
@@ -434,7 +444,8 @@ int ExpFast(double x, double value[2], int* exponent) {
                   (0x1.5555555555555p-3 +
                    rh * (0x1.5555555555555p-5 +
                          rh * (0x1.1111111111111p-7 +
-                               rh * (0x1.6c16c16c16c17p-10 + rh * (0x1.a01a01a01a01ap-13 + rh * 0x1.a01a01a01a01ap-16)))));
+                               rh * (0x1.6c16c16c16c17p-10 +
+                                     rh * (0x1.a01a01a01a01ap-13 + rh * 0x1.a01a01a01a01ap-16)))));
     double ph, pl;
     TwoProd(rh, rh, &ph, &pl);
     double a, al, b, bl;

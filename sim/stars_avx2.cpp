@@ -45,7 +45,8 @@ AVX2 int PullStarsAvx2(Star* stars, int count, const double* cx, const double* c
             __m256d dx = _mm256_sub_pd(coreX[n], px);
             __m256d dy = _mm256_sub_pd(coreY[n], py);
             __m256d dz = _mm256_sub_pd(coreZ[n], pz);
-            __m256d r2 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dz, dz), _mm256_mul_pd(dy, dy)), _mm256_mul_pd(dx, dx));
+            __m256d r2 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dz, dz), _mm256_mul_pd(dy, dy)),
+                                       _mm256_mul_pd(dx, dx));
             __m256d distantPull = _mm256_mul_pd(_mm256_div_pd(massV, _mm256_mul_pd(_mm256_sqrt_pd(r2), r2)), starPull);
             __m256d isFar = _mm256_cmp_pd(r2, nearSquared, _CMP_GT_OQ);
             __m256d pull = _mm256_blendv_pd(nearPull, distantPull, isFar);

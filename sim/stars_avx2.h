@@ -11,8 +11,7 @@ int Avx2Available();
 extern int g_avx2Allowed;
 
 // Advances whole groups of four stars against up to four cores; gives how many stars it advanced.
-int PullStarsAvx2(Star* stars, int count, const double* cx, const double* cy, const double* cz, int cores,
-                  double mass);
+int PullStarsAvx2(Star* stars, int count, const double* cx, const double* cy, const double* cz, int cores, double mass);
 #else
 #define GALAXIES_HAVE_AVX2_PATH 0
 #endif

@@ -62,11 +62,11 @@ static inline GALAXIES_ALWAYS_INLINE void PullAndMove(StarChunk* __restrict chun
 
 static void PullChunk(StarChunk* chunk, int count, const Galaxy* galaxies, int32_t galaxyCount, double mass) {
     switch (galaxyCount) {
-        case 1: PullAndMove<1>(chunk, count, galaxies, galaxyCount, mass); break;
-        case 2: PullAndMove<2>(chunk, count, galaxies, galaxyCount, mass); break;
-        case 3: PullAndMove<3>(chunk, count, galaxies, galaxyCount, mass); break;
-        case 4: PullAndMove<4>(chunk, count, galaxies, galaxyCount, mass); break;
-        default: PullAndMove<0>(chunk, count, galaxies, galaxyCount, mass); break;
+    case 1: PullAndMove<1>(chunk, count, galaxies, galaxyCount, mass); break;
+    case 2: PullAndMove<2>(chunk, count, galaxies, galaxyCount, mass); break;
+    case 3: PullAndMove<3>(chunk, count, galaxies, galaxyCount, mass); break;
+    case 4: PullAndMove<4>(chunk, count, galaxies, galaxyCount, mass); break;
+    default: PullAndMove<0>(chunk, count, galaxies, galaxyCount, mass); break;
     }
 }
 

@@ -26,9 +26,7 @@ LRESULT CALLBACK SceneWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_KEYUP:
         if (wParam < sizeof(g_keyDown) / sizeof(g_keyDown[0])) g_keyDown[wParam] = false;
         return 0;
-    case WM_SIZE:
-        ResizeScene(LOWORD(lParam), HIWORD(lParam));
-        return 0;
+    case WM_SIZE: ResizeScene(LOWORD(lParam), HIWORD(lParam)); return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }

@@ -15,9 +15,7 @@ const ClassRecord* FindClassRecord(LPCSTR name, HINSTANCE instance) {
     return nullptr;
 }
 
-HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
-    return moduleName ? nullptr : (HMODULE)&g_module;
-}
+HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) { return moduleName ? nullptr : (HMODULE)&g_module; }
 
 // The stock icon and cursor exist as names only: the stand-ins' windows show no icon, and the pointer is
 // the system's own.

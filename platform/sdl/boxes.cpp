@@ -44,8 +44,7 @@ static int SdlAnswerElsewhere(const char* caption, const char* text, const SDL_M
         if (!line[0]) return buttons[0].buttonid;
         // A button's name or its first letter, in any case.
         for (int i = 0; i < count; i++)
-            if (strcasecmp(line, buttons[i].text) == 0 ||
-                (!line[1] && tolower(line[0]) == tolower(buttons[i].text[0])))
+            if (strcasecmp(line, buttons[i].text) == 0 || (!line[1] && tolower(line[0]) == tolower(buttons[i].text[0])))
                 return buttons[i].buttonid;
     }
 }
@@ -55,37 +54,31 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     int count;
     int closed;  // the answer when the box goes without a button
     switch (type & MB_TYPEMASK) {
-        case MB_YESNO:
-            // Windows' Yes/No box has no Escape answer; here Escape says No, the cautious one.
-            buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"};
-            buttons[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"};
-            count = 2;
-            closed = IDNO;
-            break;
-        case MB_OKCANCEL:
-            buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDOK, "OK"};
-            buttons[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, "Cancel"};
-            count = 2;
-            closed = IDCANCEL;
-            break;
-        default:
-            buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK, "OK"};
-            count = 1;
-            closed = IDOK;
-            break;
+    case MB_YESNO:
+        // Windows' Yes/No box has no Escape answer; here Escape says No, the cautious one.
+        buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"};
+        buttons[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"};
+        count = 2;
+        closed = IDNO;
+        break;
+    case MB_OKCANCEL:
+        buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDOK, "OK"};
+        buttons[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, "Cancel"};
+        count = 2;
+        closed = IDCANCEL;
+        break;
+    default:
+        buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK, "OK"};
+        count = 1;
+        closed = IDOK;
+        break;
     }
     // SDL has three icons; the question mark shows as information.
     Uint32 flags;
     switch (type & MB_ICONMASK) {
-        case MB_ICONHAND:
-            flags = SDL_MESSAGEBOX_ERROR;
-            break;
-        case MB_ICONEXCLAMATION:
-            flags = SDL_MESSAGEBOX_WARNING;
-            break;
-        default:
-            flags = SDL_MESSAGEBOX_INFORMATION;
-            break;
+    case MB_ICONHAND: flags = SDL_MESSAGEBOX_ERROR; break;
+    case MB_ICONEXCLAMATION: flags = SDL_MESSAGEBOX_WARNING; break;
+    default: flags = SDL_MESSAGEBOX_INFORMATION; break;
     }
     SdlWindow* w = SdlFindWindow(owner);
     SDL_MessageBoxData box = {};

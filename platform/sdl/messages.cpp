@@ -8,15 +8,15 @@ void SdlPost(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     QueuePost(window, message, wParam, lParam, SDL_GetTicks());
 }
 
-void SdlDropMessagesOf(HWND window) {
-    QueueDropMessagesOf(window);
-}
+void SdlDropMessagesOf(HWND window) { QueueDropMessagesOf(window); }
 
 struct SdlKeyName {
     SDL_Keycode key;
     int virtualKey;
 };
 
+// A table: its rows are kept as written, several fields a line.
+// clang-format off
 static const SdlKeyName g_sdlKeys[] = {
     {SDLK_BACKSPACE, VK_BACK},   {SDLK_TAB, VK_TAB},           {SDLK_RETURN, VK_RETURN},
     {SDLK_KP_ENTER, VK_RETURN},  {SDLK_LSHIFT, VK_SHIFT},      {SDLK_RSHIFT, VK_SHIFT},
@@ -38,6 +38,7 @@ static const SdlKeyName g_sdlKeys[] = {
     {SDLK_BACKQUOTE, VK_OEM_3},  {SDLK_LEFTBRACKET, VK_OEM_4}, {SDLK_BACKSLASH, VK_OEM_5},
     {SDLK_RIGHTBRACKET, VK_OEM_6}, {SDLK_QUOTE, VK_OEM_7},
 };
+// clang-format on
 
 // Windows names letters by their capital and digits by themselves; 0 for a key it has no code for.
 static int SdlVirtualKey(SDL_Keycode key) {
@@ -116,45 +117,43 @@ static void SdlWindowEvent(const SDL_WindowEvent& event) {
     SdlWindow* w = SdlFindWindowOfSdl(event.windowID);
     if (!w) return;
     switch (event.event) {
-        case SDL_WINDOWEVENT_MINIMIZED:
-            if (w->minimized) break;
-            w->minimized = true;
-            SdlSend(w, WM_SIZE, SIZE_MINIMIZED, 0);
-            if (!SdlFindWindow((HWND)w)) break;
-            // A minimised window is no longer the active one.
-            if (g_sdlFocus == w)
-                SdlDeactivate(w);
-            else
-                SdlSend(w, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 1), 0);
-            break;
-        case SDL_WINDOWEVENT_RESTORED:
-            if (!w->minimized) break;
-            w->minimized = false;
-            SdlSend(w, WM_ACTIVATE, MAKEWPARAM(g_sdlFocus == w ? WA_ACTIVE : WA_INACTIVE, 0), 0);
-            if (SdlFindWindow((HWND)w)) SdlSendSize(w, w->width, w->height);
-            break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-            if (!w->minimized && (event.data1 != w->width || event.data2 != w->height))
-                SdlSendSize(w, event.data1, event.data2);
-            break;
-        case SDL_WINDOWEVENT_MOVED:
-            w->x = event.data1;
-            w->y = event.data2;
-            break;
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_EXPOSED:
-            if (w->focusPending && w->visible && g_sdlFocus == w) w->focusPending = !SdlTakeFocus(w->sdl);
-            break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-            if (g_sdlFocus != w) SdlActivate(w);
-            break;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
+    case SDL_WINDOWEVENT_MINIMIZED:
+        if (w->minimized) break;
+        w->minimized = true;
+        SdlSend(w, WM_SIZE, SIZE_MINIMIZED, 0);
+        if (!SdlFindWindow((HWND)w)) break;
+        // A minimised window is no longer the active one.
+        if (g_sdlFocus == w)
             SdlDeactivate(w);
-            break;
-        case SDL_WINDOWEVENT_CLOSE:
-            // The close box of a Windows frame is a system command first.
-            SdlSend(w, WM_SYSCOMMAND, SC_CLOSE, 0);
-            break;
+        else
+            SdlSend(w, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 1), 0);
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+        if (!w->minimized) break;
+        w->minimized = false;
+        SdlSend(w, WM_ACTIVATE, MAKEWPARAM(g_sdlFocus == w ? WA_ACTIVE : WA_INACTIVE, 0), 0);
+        if (SdlFindWindow((HWND)w)) SdlSendSize(w, w->width, w->height);
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        if (!w->minimized && (event.data1 != w->width || event.data2 != w->height))
+            SdlSendSize(w, event.data1, event.data2);
+        break;
+    case SDL_WINDOWEVENT_MOVED:
+        w->x = event.data1;
+        w->y = event.data2;
+        break;
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+        if (w->focusPending && w->visible && g_sdlFocus == w) w->focusPending = !SdlTakeFocus(w->sdl);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        if (g_sdlFocus != w) SdlActivate(w);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: SdlDeactivate(w); break;
+    case SDL_WINDOWEVENT_CLOSE:
+        // The close box of a Windows frame is a system command first.
+        SdlSend(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
     }
 }
 
@@ -162,21 +161,17 @@ void SdlPumpEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
-            case SDL_KEYDOWN:
-            case SDL_KEYUP:
-                SdlPostKey(event.key);
-                break;
-            case SDL_WINDOWEVENT:
-                SdlWindowEvent(event.window);
-                break;
-            case SDL_QUIT: {
-                // SDL_QUIT comes from SIGINT or SIGTERM only: treat it as a close request to every window.
-                if (g_sdlWindows.empty()) PostQuitMessage(0);
-                std::vector<SdlWindow*> windows = g_sdlWindows;
-                for (SdlWindow* w : windows)
-                    if (SdlFindWindow((HWND)w)) SdlSend(w, WM_SYSCOMMAND, SC_CLOSE, 0);
-                break;
-            }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: SdlPostKey(event.key); break;
+        case SDL_WINDOWEVENT: SdlWindowEvent(event.window); break;
+        case SDL_QUIT: {
+            // SDL_QUIT comes from SIGINT or SIGTERM only: treat it as a close request to every window.
+            if (g_sdlWindows.empty()) PostQuitMessage(0);
+            std::vector<SdlWindow*> windows = g_sdlWindows;
+            for (SdlWindow* w : windows)
+                if (SdlFindWindow((HWND)w)) SdlSend(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+            break;
+        }
         }
     }
 }
@@ -197,31 +192,25 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM l
     SdlWindow* w = SdlFindWindow(window);
     if (!w) return 0;
     switch (message) {
-        case WM_CLOSE:
-            DestroyWindow(window);
+    case WM_CLOSE: DestroyWindow(window); return 0;
+    case WM_SYSKEYDOWN:
+        if (wParam == VK_F4 && (lParam & ((LPARAM)1 << 29))) SdlPost(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return 0;
+    case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+        case SC_CLOSE: SdlSend(w, WM_CLOSE, 0, 0); return 0;
+        case SC_MINIMIZE:
+            if (w->sdl) SDL_MinimizeWindow(w->sdl);
             return 0;
-        case WM_SYSKEYDOWN:
-            if (wParam == VK_F4 && (lParam & ((LPARAM)1 << 29))) SdlPost(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        case SC_MAXIMIZE:
+            if (w->sdl) SDL_MaximizeWindow(w->sdl);
             return 0;
-        case WM_SYSCOMMAND:
-            switch (wParam & 0xFFF0) {
-                case SC_CLOSE:
-                    SdlSend(w, WM_CLOSE, 0, 0);
-                    return 0;
-                case SC_MINIMIZE:
-                    if (w->sdl) SDL_MinimizeWindow(w->sdl);
-                    return 0;
-                case SC_MAXIMIZE:
-                    if (w->sdl) SDL_MaximizeWindow(w->sdl);
-                    return 0;
-                case SC_RESTORE:
-                    if (w->sdl) SDL_RestoreWindow(w->sdl);
-                    return 0;
-                case SC_SCREENSAVE:
-                    g_sdlScreenSaverAllowed = true;
-                    return 0;
-            }
+        case SC_RESTORE:
+            if (w->sdl) SDL_RestoreWindow(w->sdl);
             return 0;
+        case SC_SCREENSAVE: g_sdlScreenSaverAllowed = true; return 0;
+        }
+        return 0;
     }
     return 0;
 }

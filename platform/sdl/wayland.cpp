@@ -61,7 +61,8 @@ static const wl_seat_listener g_seatListener = {SeatCapabilities, SeatName};
 static void RegistryGlobal(void*, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
     // The first seat is the one SDL takes too.
     if (g_waylandSeat || SDL_strcmp(interface, wl_seat_interface.name) != 0) return;
-    g_waylandSeat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, version < 5 ? version : 5));
+    g_waylandSeat = static_cast<wl_seat*>(
+        wl_registry_bind(registry, name, &wl_seat_interface, version < 5 ? version : 5));
     wl_seat_add_listener(g_waylandSeat, &g_seatListener, nullptr);
 }
 

@@ -46,9 +46,7 @@ int WINAPI ShowCursor(BOOL show) {
 
 // On X the window manager draws the frame outside the client window, and SDL places and sizes the client
 // window itself, so the stand-in's frame is empty for every style: outer rectangle = client rectangle.
-BOOL WINAPI AdjustWindowRectEx(RECT* rect, DWORD, BOOL, DWORD) {
-    return rect ? TRUE : FALSE;
-}
+BOOL WINAPI AdjustWindowRectEx(RECT* rect, DWORD, BOOL, DWORD) { return rect ? TRUE : FALSE; }
 
 int SdlRealizeWindow(SdlWindow* window, bool opengl) {
     Uint32 flags = SDL_WINDOW_HIDDEN;
@@ -209,6 +207,4 @@ HWND WINAPI SetFocus(HWND window) {
     return previous;
 }
 
-HWND WINAPI GetFocus(void) {
-    return (HWND)g_sdlFocus;
-}
+HWND WINAPI GetFocus(void) { return (HWND)g_sdlFocus; }

@@ -15,12 +15,8 @@ int WINAPI MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
     const char* shown = text ? text : "";
     const char* title = caption ? caption : "Error";
     switch (type & MB_TYPEMASK) {
-        case MB_YESNO:
-            return WebDialog(shown, title, 1) ? IDYES : IDNO;
-        case MB_OKCANCEL:
-            return WebDialog(shown, title, 1) ? IDOK : IDCANCEL;
-        default:
-            WebDialog(shown, title, 0);
-            return IDOK;
+    case MB_YESNO: return WebDialog(shown, title, 1) ? IDYES : IDNO;
+    case MB_OKCANCEL: return WebDialog(shown, title, 1) ? IDOK : IDCANCEL;
+    default: WebDialog(shown, title, 0); return IDOK;
     }
 }

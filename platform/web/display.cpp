@@ -11,17 +11,15 @@ EM_JS(int, WebEnterFullscreen, (), {
     var screen = document.getElementById("screen") || document.documentElement;
     if (!document.fullscreenEnabled || !screen.requestFullscreen) return 0;
     if (navigator.userActivation && !navigator.userActivation.isActive) return 0;
-    screen.requestFullscreen().catch(function() {});
+    screen.requestFullscreen().catch(function(){});
     return 1;
 });
 
 EM_JS(void, WebLeaveFullscreen, (), {
-    if (document.fullscreenElement) document.exitFullscreen().catch(function() {});
+    if (document.fullscreenElement) document.exitFullscreen().catch(function(){});
 });
 
-EM_JS(void, WebShowPointer, (int shown), {
-    document.body.style.cursor = shown ? "" : "none";
-});
+EM_JS(void, WebShowPointer, (int shown), { document.body.style.cursor = shown ? "" : "none"; });
 
 static int g_webCursorCount = 0;
 

@@ -161,9 +161,7 @@ static GLuint CompileShader(GLenum type, const char* source) {
     return 0;
 }
 
-const char* WebGlFailure() {
-    return g_webGlFailure;
-}
+const char* WebGlFailure() { return g_webGlFailure; }
 
 // Needs the context current. Null when WebGL does not build the shaders: the context cannot draw.
 WebGl* WebGlCreate() {
@@ -210,9 +208,7 @@ void WebGlDestroy(WebGl* gl) {
     delete gl;
 }
 
-void WebGlMakeCurrent(WebGl* gl) {
-    g_webGl = gl;
-}
+void WebGlMakeCurrent(WebGl* gl) { g_webGl = gl; }
 
 void WebGlFlush() {
     WebGl* gl = g_webGl;

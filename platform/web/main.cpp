@@ -19,7 +19,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* WebStateHash() {
 }
 
 int main() {
-    EM_ASM({ Module.stateHash = function() { return UTF8ToString(Module._WebStateHash()); }; });
+    EM_ASM({
+        Module.stateHash = function() { return UTF8ToString(Module._WebStateHash()); };
+    });
     int code = WinMain(GetModuleHandleA(nullptr), nullptr, (LPSTR) "", SW_SHOW);
     WebSayEnded(code);
     return code;

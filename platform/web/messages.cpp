@@ -10,9 +10,7 @@ void WebPost(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     QueuePost(window, message, wParam, lParam, (DWORD)emscripten_get_now());
 }
 
-void WebDropMessagesOf(HWND window) {
-    QueueDropMessagesOf(window);
-}
+void WebDropMessagesOf(HWND window) { QueueDropMessagesOf(window); }
 
 // The browser's legacy key codes were Windows' virtual-key codes from the start.
 static EM_BOOL WebKey(int eventType, const EmscriptenKeyboardEvent* event, void*) {
@@ -22,17 +20,16 @@ static EM_BOOL WebKey(int eventType, const EmscriptenKeyboardEvent* event, void*
                  event->altKey != 0, (DWORD)emscripten_get_now());
     // The window has these keys, not the page: F1 would open the browser's help, the others scroll.
     switch (vk) {
-        case VK_F1:
-        case VK_PRIOR:
-        case VK_NEXT:
-        case VK_HOME:
-        case VK_END:
-        case VK_SPACE:
-        case VK_LEFT:
-        case VK_UP:
-        case VK_RIGHT:
-        case VK_DOWN:
-            return EM_TRUE;
+    case VK_F1:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_HOME:
+    case VK_END:
+    case VK_SPACE:
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN: return EM_TRUE;
     }
     return EM_FALSE;
 }
@@ -109,13 +106,11 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM) 
     WebWindow* w = WebFindWindow(window);
     if (!w) return 0;
     switch (message) {
-        case WM_CLOSE:
-            DestroyWindow(window);
-            return 0;
-        case WM_SYSCOMMAND:
-            if ((wParam & 0xFFF0) == SC_CLOSE) WebSend(w, WM_CLOSE, 0, 0);
-            if ((wParam & 0xFFF0) == SC_SCREENSAVE) g_webScreenSaverAllowed = true;
-            return 0;
+    case WM_CLOSE: DestroyWindow(window); return 0;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_CLOSE) WebSend(w, WM_CLOSE, 0, 0);
+        if ((wParam & 0xFFF0) == SC_SCREENSAVE) g_webScreenSaverAllowed = true;
+        return 0;
     }
     return 0;
 }

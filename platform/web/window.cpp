@@ -14,7 +14,7 @@ EM_JS(void, WebMakeCanvas, (int width, int height, const char* title), {
     var old = document.getElementById("canvas");
     var canvas = document.createElement("canvas");
     canvas.id = "canvas";
-    Module.askedSize = [width, height];
+    Module.askedSize = [ width, height ];
     Module.fitCanvas(canvas);
     canvas.hidden = true;
     canvas.tabIndex = 0;
@@ -28,10 +28,11 @@ EM_JS(void, WebMakeCanvas, (int width, int height, const char* title), {
 
 // The page's stand-in for keeping the screen saver off: a screen wake lock while it is held.
 EM_JS(void, WebHoldScreen, (int hold), {
-    if (Module.wakeLock) Module.wakeLock.release().catch(function() {});
+    if (Module.wakeLock) Module.wakeLock.release().catch(function(){});
     Module.wakeLock = null;
     if (!hold || !navigator.wakeLock) return;
-    navigator.wakeLock.request("screen").then(function(lock) { Module.wakeLock = lock; }, function() {});
+    navigator.wakeLock.request("screen").then(
+        function(lock) { Module.wakeLock = lock; }, function(){});
 });
 
 bool g_webScreenSaverAllowed = true;
@@ -54,9 +55,7 @@ EM_JS(void, WebShowCanvas, (int shown), {
     if (shown) Module.canvas.focus();
 });
 
-WebWindow* WebFindWindow(HWND window) {
-    return (window && (WebWindow*)window == g_webWindow) ? g_webWindow : nullptr;
-}
+WebWindow* WebFindWindow(HWND window) { return (window && (WebWindow*)window == g_webWindow) ? g_webWindow : nullptr; }
 
 WebWindow* WebFindWindowOfDc(HDC deviceContext) {
     return (g_webWindow && (HDC)&g_webWindow->dc == deviceContext) ? g_webWindow : nullptr;
@@ -72,12 +71,10 @@ bool HasWindowOfClass(const std::string& name, HINSTANCE instance) {
 }
 
 // The page draws no frame around the canvas: outer rectangle = client rectangle for every style.
-BOOL WINAPI AdjustWindowRectEx(RECT* rect, DWORD, BOOL, DWORD) {
-    return rect ? TRUE : FALSE;
-}
+BOOL WINAPI AdjustWindowRectEx(RECT* rect, DWORD, BOOL, DWORD) { return rect ? TRUE : FALSE; }
 
-HWND WINAPI CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, int, int, int width,
-                            int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID) {
+HWND WINAPI CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, int, int, int width, int height,
+                            HWND parent, HMENU menu, HINSTANCE instance, LPVOID) {
     const ClassRecord* c = FindClassRecord(className, instance);
     if (!c || parent || menu || width <= 0 || height <= 0 || g_webWindow) return nullptr;
     WebWindow* w = new WebWindow();
@@ -192,6 +189,4 @@ HWND WINAPI SetFocus(HWND window) {
     return previous;
 }
 
-HWND WINAPI GetFocus(void) {
-    return (HWND)g_webFocus;
-}
+HWND WINAPI GetFocus(void) { return (HWND)g_webFocus; }

@@ -51,6 +51,8 @@ std::vector<LoopCase> LoopCases() {
     const OpenedWindow start{"Quorlith", false};
     const OpenedWindow startFullscreen{"Quorlith", true};
     std::vector<LoopCase> cases;
+    // A table: its rows are kept as written, several fields a line.
+    // clang-format off
 
     // Escape.
     cases.push_back({"EscapeWhileActive", {IDNO}, true, false, "", 0, {AtPeek(3, {FakeKeyDown(VK_ESCAPE)})},
@@ -142,13 +144,14 @@ std::vector<LoopCase> LoopCases() {
     // Only No means a window: a box that could not be shown answers 0.
     cases.push_back({"AnyOtherAnswerRunsFullscreen", {0}, true, false, "", 0, {AtPeek(2, {FakeKeyDown(VK_ESCAPE)})},
                      VK_ESCAPE, 2, 1, "", "", {startFullscreen}, 1, {}, {VK_ESCAPE}});
+    // clang-format on
     return cases;
 }
 
 void PrintTo(const LoopCase& c, std::ostream* out) { *out << c.name; }
 
 class Loop : public SceneWindowTest, public ::testing::WithParamInterface<LoopCase> {
-protected:
+  protected:
     void SetUp() override {
         SceneWindowTest::SetUp();
         // The frames are counted by the simulation itself; recording thousands of stars per frame is no use here.
@@ -246,7 +249,8 @@ TEST_F(SceneWindowTest, TheFrameOfTheEscapePassIsNeverShown) {
     std::vector<int> framesAtSwap;
     g_fake.script = {AtPeek(4, {FakeKeyDown(VK_ESCAPE)})};
     for (int swap = 1; swap <= 3; ++swap) {
-        g_fake.script.push_back(FakeScriptStep{"SwapBuffers", swap, {}, [&] { framesAtSwap.push_back(g_sim->frameCount); }});
+        g_fake.script.push_back(
+            FakeScriptStep{"SwapBuffers", swap, {}, [&] { framesAtSwap.push_back(g_sim->frameCount); }});
     }
 
     EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), VK_ESCAPE);

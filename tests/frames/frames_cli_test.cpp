@@ -50,9 +50,9 @@ TEST(FramesOptions, DefaultsAreOneScenarioAsTheProgramShowsIt) {
 TEST(FramesOptions, ReadsEveryOptionInBothSpellings) {
     FramesOptions options;
     std::string error;
-    std::vector<std::string> arguments = {"--seed=4294967295", "--frames", "20", "--every=5", "--size", "320x200",
-                                          "--zoom", "-6.5", "--out=pictures", "--hash", "--video", "run.mp4",
-                                          "--threads=64"};
+    std::vector<std::string> arguments = {"--seed=4294967295", "--frames", "20",          "--every=5",      "--size",
+                                          "320x200",           "--zoom",   "-6.5",        "--out=pictures", "--hash",
+                                          "--video",           "run.mp4",  "--threads=64"};
     ASSERT_TRUE(Parse(arguments, &options, &error)) << error;
     EXPECT_EQ(options.seed, 4294967295u);
     EXPECT_EQ(options.frames, 20);

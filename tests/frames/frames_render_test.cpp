@@ -268,13 +268,14 @@ TEST(FramesRender, EncodesAVideoOfEveryKeptFrameAtSixtyFramesPerSecond) {
         SCOPED_TRACE(c.size);
         fs::path work = MakeTempFolder();
         fs::path video = work / "run.mp4";
-        ToolRun run = RunTool({"--seed", "5", "--frames", std::to_string(c.frames), "--every",
-                               std::to_string(c.every), "--size", c.size, "--video", video.string()});
+        ToolRun run = RunTool({"--seed", "5", "--frames", std::to_string(c.frames), "--every", std::to_string(c.every),
+                               "--size", c.size, "--video", video.string()});
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
-        std::string probe = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                            "stream=width,height,r_frame_rate,nb_read_frames -of csv=p=0 '" +
-                            video.string() + "'";
+        std::string probe =
+            "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+            "stream=width,height,r_frame_rate,nb_read_frames -of csv=p=0 '" +
+            video.string() + "'";
         FILE* pipe = popen(probe.c_str(), "r");
         ASSERT_NE(pipe, nullptr);
         char line[256] = {0};
@@ -355,9 +356,8 @@ TEST(FramesOutput, FilesAreTheSameBytesNamedInFrameOrderWhateverTheThreads) {
         int watch = inotify_init1(IN_NONBLOCK);
         ASSERT_GE(watch, 0);
         ASSERT_GE(inotify_add_watch(watch, out.c_str(), IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO), 0);
-        ToolRun run = RunTool({"--seed", "58258", "--frames", std::to_string(frames), "--every",
-                               std::to_string(every), "--size", "120x90", "--out", out.string(), "--threads",
-                               threads});
+        ToolRun run = RunTool({"--seed", "58258", "--frames", std::to_string(frames), "--every", std::to_string(every),
+                               "--size", "120x90", "--out", out.string(), "--threads", threads});
         std::vector<NameEvent> events = ReadNameEvents(watch);
         close(watch);
         EXPECT_EQ(run.status, 0) << run.err;
@@ -430,8 +430,8 @@ TEST(FramesOutput, NameThatCannotBeTakenStopsTheRunAndRemovesTheFramesAfterIt) {
     ToolRun run = RunTool(WithOut(kSmallFrameRun, out, "8"));
     fs::remove_all(out / FrameName(5, kSmallRunFrames));
     EXPECT_EQ(ExpectWholeFramesFromTheFirst(out, 64, 48, kSmallRunFrames), 4);
-    EXPECT_EQ(run.err, "galaxy-frames: cannot write " + (out / FrameName(5, kSmallRunFrames)).string() +
-                           ": Is a directory\n");
+    EXPECT_EQ(run.err,
+              "galaxy-frames: cannot write " + (out / FrameName(5, kSmallRunFrames)).string() + ": Is a directory\n");
     EXPECT_EQ(run.status, 1);
     fs::remove_all(work);
 }
@@ -553,9 +553,9 @@ std::string Listing(const fs::path& folder) {
 
 struct FailedVideo {
     const char* what;
-    int oldVideo;         // a file of the video's name is there before
-    int starPicture;      // run where Data/Star.bmp is
-    const char* ffmpeg;   // a script that stands for ffmpeg, or null for the real one
+    int oldVideo;        // a file of the video's name is there before
+    int starPicture;     // run where Data/Star.bmp is
+    const char* ffmpeg;  // a script that stands for ffmpeg, or null for the real one
     std::function<void()> inChild;
     const char* message;  // the start of the one line that says why, after the video's name when it is "%s"
 };
@@ -605,8 +605,10 @@ TEST(FramesVideo, VideoThatCannotBeMadeLeavesNoFileAndTheOldOneAsItWas) {
 
 // The frames ffprobe counts in a video; -1 when it cannot read it.
 int ProbedFrames(const fs::path& video) {
-    std::string probe = "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
-                        "-of csv=p=0 'file:" + video.string() + "'";
+    std::string probe =
+        "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
+        "-of csv=p=0 'file:" +
+        video.string() + "'";
     FILE* pipe = popen(probe.c_str(), "r");
     char line[64] = {0};
     if (!pipe || !fgets(line, sizeof line, pipe)) {
@@ -699,16 +701,27 @@ struct MemoryCase {
 // or threads that run out during the run end it with status 1 and such a line, never with an abort.
 TEST(FramesTool, RunBeyondTheMachinesMemoryEndsWithALineNamingSizeAndThreads) {
     std::vector<MemoryCase> cases = {
-        {"a machine of 1 GB", "4096x4096", "16", {"GALAXY_FRAMES_TEST_MEMORY_BYTES=1000000000"}, {},
-         {"galaxy-frames: 4096x4096 frames with 16 encoder threads need about ", " GiB, more than the 0.9 GiB of memory",
-          "try fewer --threads or a smaller --size\n"}},
+        {"a machine of 1 GB",
+         "4096x4096",
+         "16",
+         {"GALAXY_FRAMES_TEST_MEMORY_BYTES=1000000000"},
+         {},
+         {"galaxy-frames: 4096x4096 frames with 16 encoder threads need about ",
+          " GiB, more than the 0.9 GiB of memory", "try fewer --threads or a smaller --size\n"}},
     };
     if (!kSanitized) {
-        cases.push_back({"an address-space limit", "8192x8192", "8", {}, LimitAddressSpace(3000000),
+        cases.push_back({"an address-space limit",
+                         "8192x8192",
+                         "8",
+                         {},
+                         LimitAddressSpace(3000000),
                          {"galaxy-frames: 8192x8192 frames with 8 encoder threads need about ",
                           "GiB of address space, more than the limit of 2.9 GiB (ulimit -v)", "--threads"}});
         // The hook hides the limit from the check: the run starts, and finds out on the way.
-        cases.push_back({"running out on the way", "4096x4096", "64", {"GALAXY_FRAMES_TEST_MEMORY_BYTES=1e15"},
+        cases.push_back({"running out on the way",
+                         "4096x4096",
+                         "64",
+                         {"GALAXY_FRAMES_TEST_MEMORY_BYTES=1e15"},
                          LimitAddressSpace(3000000),
                          {"galaxy-frames: ", " for 4096x4096 frames with 64 encoder threads; try fewer --threads"}});
     }
@@ -716,9 +729,9 @@ TEST(FramesTool, RunBeyondTheMachinesMemoryEndsWithALineNamingSizeAndThreads) {
         SCOPED_TRACE(c.what);
         fs::path work = MakeTempFolder();
         fs::path out = work / "out";
-        ToolRun run = RunTool({"--seed", "1", "--frames", "20", "--size", c.size, "--threads", c.threads, "--out",
-                               out.string()},
-                              "", nullptr, c.environment, c.inChild);
+        ToolRun run = RunTool(
+            {"--seed", "1", "--frames", "20", "--size", c.size, "--threads", c.threads, "--out", out.string()}, "",
+            nullptr, c.environment, c.inChild);
         EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         for (const char* part : c.said) {

@@ -205,6 +205,8 @@ Picture FibonacciBytes() {
     return picture;
 }
 
+// A table: its rows are kept as written, several fields a line.
+// clang-format off
 const PictureCase kPictures[] = {
     {"1x1 black", [] { return BlackPicture(1, 1); }},
     {"1x1 white", [] { Picture p = BlackPicture(1, 1); p.Set(0, 0, 255, 255, 255); return p; }},
@@ -237,6 +239,7 @@ const PictureCase kPictures[] = {
     {"runs of black across blocks", [] { return Noise(1000, 400, 60); }},
     {"Fibonacci bytes", FibonacciBytes},
 };
+// clang-format on
 
 TEST(PngCoder, ZlibAndLibpngReadBackThePictureExactly) {
     for (const PictureCase& c : kPictures) {

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     int width = 1 + (data[0] | (data[1] & 1) << 8);  // 1 to 512
-    int height = 1 + (data[2] & 63);                // 1 to 64
+    int height = 1 + (data[2] & 63);                 // 1 to 64
     data += 3;
     size -= 3;
     size_t pixels = (size_t)width * height;

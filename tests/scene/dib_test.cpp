@@ -26,7 +26,7 @@ std::vector<unsigned char> PackedPixels(const TestPicture& picture) {
 }
 
 class DibLoader : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetFakeWin32();
         g_fake.focus = kFocusWindow;
@@ -105,7 +105,9 @@ TEST_P(DibAccepted, GivesThePictureAsPackedRgbRowsBottomFirst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, DibAccepted, ::testing::ValuesIn(kAccepted),
-                         [](const ::testing::TestParamInfo<AcceptedCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<AcceptedCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(DibLoader, FiveWide24BitRowsLoseTheirPaddingAndTurnToRgb) {
     const TestPicture picture = SmallTwoColourPicture();
@@ -121,7 +123,8 @@ TEST_F(DibLoader, FiveWide24BitRowsLoseTheirPaddingAndTurnToRgb) {
     const unsigned char a[3] = {255, 132, 0}, b[3] = {0, 66, 255};
     const unsigned char* expected[15] = {a, a, b, a, b, b, a, b, b, b, a, a, a, b, a};
     for (int i = 0; i < 15; ++i)
-        for (int c = 0; c < 3; ++c) EXPECT_EQ(image->pixels[i * 3 + c], expected[i][c]) << "pixel " << i << " channel " << c;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(image->pixels[i * 3 + c], expected[i][c]) << "pixel " << i << " channel " << c;
     FreeImage(image);
 }
 
@@ -168,13 +171,16 @@ const RefusedCase kRefused[] = {
     {"only_bm", [] { return Cut(Valid24(), 2); }, kOpen},
     {"file_header_cut", [] { return Cut(Valid24(), 11); }, kOpen},
     {"no_info_header", [] { return Cut(Valid24(), 14); }, kOpen},
-    {"bare_size_field_cut", [] { return std::vector<unsigned char>{40, 0, 0}; }, kOpen},
+    {"bare_size_field_cut",
+     [] {
+         return std::vector<unsigned char>{40, 0, 0};
+     },
+     kOpen},
     {"info_header_cut", [] { return Cut(Valid24(), kInfo + 39); }, kOpen},
-    {"core_header_cut",
-     [] { return Cut(EncodeDib(SmallTwoColourPicture(), Form(24, 12, false)), 11); }, kOpen},
+    {"core_header_cut", [] { return Cut(EncodeDib(SmallTwoColourPicture(), Form(24, 12, false)), 11); }, kOpen},
     {"colour_table_cut", [] { return Cut(Valid8(), kInfo + 40 + 1023); }, kOpen},
-    {"bare_colour_table_cut",
-     [] { return Cut(EncodeDib(SmallTwoColourPicture(), Form(4, 12, false)), 12 + 47); }, kOpen},
+    {"bare_colour_table_cut", [] { return Cut(EncodeDib(SmallTwoColourPicture(), Form(4, 12, false)), 12 + 47); },
+     kOpen},
     {"pixels_one_byte_short", [] { return Cut(Valid24(), Valid24().size() - 1); }, kOpen},
     {"pixels_missing", [] { return Cut(Valid24(), 54); }, kOpen},
     {"offset_past_end", [] { return With32(Valid24(), 10, 4000); }, kOpen},
@@ -189,11 +195,13 @@ const RefusedCase kRefused[] = {
     {"header_124_cut_after_size", [] { return Cut(HeaderOfSize(124), kInfo + 4); }, kUnknown},
     {"text_file", [] { return std::vector<unsigned char>{'h', 'e', 'l', 'l', 'o', '\n'}; }, kUnknown},
     {"absurd_size", [] { return With32(With32(Valid24(), kInfo + 4, 0x7FFFFFFF), kInfo + 8, 0x7FFFFFFF); }, kMemory},
-    {"size_product_overflows_32_bits",
-     [] { return With32(With32(Valid24(), kInfo + 4, 65536), kInfo + 8, 65536); }, kMemory},
+    {"size_product_overflows_32_bits", [] { return With32(With32(Valid24(), kInfo + 4, 65536), kInfo + 8, 65536); },
+     kMemory},
     {"core_header_largest_size",
-     [] { return With16(With16(EncodeDib(SmallTwoColourPicture(), Form(24, 12, true)), kInfo + 4, 65535),
-                        kInfo + 6, 65535); },
+     [] {
+         return With16(With16(EncodeDib(SmallTwoColourPicture(), Form(24, 12, true)), kInfo + 4, 65535), kInfo + 6,
+                       65535);
+     },
      kMemory},
     {"width_too_wide_for_the_file", [] { return With32(Valid24(), kInfo + 4, 1000); }, kOpen},
     {"zero_width", [] { return With32(Valid24(), kInfo + 4, 0); }, kConversion},
@@ -205,14 +213,12 @@ const RefusedCase kRefused[] = {
     {"two_bits_per_pixel", [] { return With16(Valid24(), kInfo + 14, 2); }, kConversion},
     {"zero_bits_per_pixel", [] { return With16(Valid24(), kInfo + 14, 0); }, kConversion},
     {"sixty_four_bits_per_pixel", [] { return With16(Valid24(), kInfo + 14, 64); }, kConversion},
-    {"core_header_32_bits",
-     [] { return EncodeDib(SmallTwoColourPicture(), Form(32, 12, true)); }, kConversion},
+    {"core_header_32_bits", [] { return EncodeDib(SmallTwoColourPicture(), Form(32, 12, true)); }, kConversion},
     {"run_length_8", [] { return With32(Valid8(), kInfo + 16, 1); }, kConversion},
     {"run_length_4", [] { return With32(Valid8(), kInfo + 16, 2); }, kConversion},
     {"bit_fields", [] { return With32(Valid24(), kInfo + 16, 3); }, kConversion},
     {"two_planes", [] { return With16(Valid24(), kInfo + 12, 2); }, kConversion},
-    {"index_past_short_table",
-     [] { return EncodeDib(SmallTwoColourPicture(), Form(4, 40, false, 1)); }, kConversion},
+    {"index_past_short_table", [] { return EncodeDib(SmallTwoColourPicture(), Form(4, 40, false, 1)); }, kConversion},
     {"index_past_two_entry_table",
      [] {
          std::vector<unsigned char> bytes = EncodeDib(SmallTwoColourPicture(), Form(8, 40, true, 2));
@@ -240,7 +246,9 @@ TEST_P(DibRefused, ShowsOneErrorBoxOwnedByTheFocusWindowAndGivesNull) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BadFiles, DibRefused, ::testing::ValuesIn(kRefused),
-                         [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<RefusedCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(DibLoader, AFileThatCannotBeOpenedOrReadGivesTheOpenMessageWithItsName) {
     const std::string names[] = {(dir.path / "missing.bmp").string(), dir.path.string()};

@@ -85,8 +85,8 @@ TEST_F(Frame, AFrameMakesExactlyTheSpecifiedCalls) {
     FreeSim(after);
     ASSERT_EQ(g_glCalls.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(g_glCalls[i], expected[i]) << i << ": " << DescribeGlCall(g_glCalls[i]) << " vs "
-                                             << DescribeGlCall(expected[i]);
+        EXPECT_EQ(g_glCalls[i], expected[i])
+            << i << ": " << DescribeGlCall(g_glCalls[i]) << " vs " << DescribeGlCall(expected[i]);
 }
 
 TEST_F(Frame, AZoomChangeBetweenFramesAppliesToTheWholeNextFrame) {

@@ -28,7 +28,7 @@ TestPicture Quadrants() {
 }
 
 class SceneGl : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetFakeWin32();
         ASSERT_NE(OpenHeadlessGl(kWidth, kHeight), 0);

@@ -39,7 +39,8 @@ TestPicture Gradient(int width, int height) {
     TestPicture picture{width, height, {}};
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            picture.pixels.push_back(Rgb{(unsigned char)(40 * x), (unsigned char)(60 * y), (unsigned char)(x + 10 * y)});
+            picture.pixels.push_back(
+                Rgb{(unsigned char)(40 * x), (unsigned char)(60 * y), (unsigned char)(x + 10 * y)});
     return picture;
 }
 
@@ -65,7 +66,7 @@ ScenarioSnapshot Snapshot() {
 }
 
 class SceneSetup : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetFakeWin32();
         g_fake.focus = kSceneWindow;
@@ -215,11 +216,12 @@ std::vector<unsigned char> Header124Star() {
     return EncodeDib(Gradient(4, 4), form);
 }
 
-INSTANTIATE_TEST_SUITE_P(StarFiles, SceneSetupFails,
-                         ::testing::Values(FailureCase{"missing", false, {}, nullptr},
-                                           FailureCase{"empty", true, {}, "Failed to open DIB file Data/Star.bmp.\n"},
-                                           FailureCase{"header_124", true, Header124Star(), "Unknown DIB file format."}),
-                         [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    StarFiles, SceneSetupFails,
+    ::testing::Values(FailureCase{"missing", false, {}, nullptr},
+                      FailureCase{"empty", true, {}, "Failed to open DIB file Data/Star.bmp.\n"},
+                      FailureCase{"header_124", true, Header124Star(), "Unknown DIB file format."}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SceneSetup, AMissingStarFileGivesNullWithoutCallingTheLoader) {
     EXPECT_EQ(LoadBitmapIfPresent("Data/Star.bmp"), nullptr);

@@ -53,23 +53,23 @@ struct DrawCase {
 static int32_t FieldOfFirstGalaxy(int draw) {
     const Galaxy& g = g_sim->galaxies[0];
     switch (draw) {
-        case kCountDraw: return g_sim->galaxyCount;
-        case kRedDraw: return g.red;
-        case kBlueDraw: return g.blue;
-        case kGreenDraw: return g.green;
-        case kStarCountDraw: return g.starCount;
-        case kMassDraw: return g.mass;
+    case kCountDraw: return g_sim->galaxyCount;
+    case kRedDraw: return g.red;
+    case kBlueDraw: return g.blue;
+    case kGreenDraw: return g.green;
+    case kStarCountDraw: return g.starCount;
+    case kMassDraw: return g.mass;
     }
     return -1;
 }
 
 TEST(Generate, EachDrawMapsToItsRangeAtTheExtremes) {
     const DrawCase cases[] = {
-        {kCountDraw, 0, 2},      {kCountDraw, 1, 2},         {kCountDraw, 2, 2},       {kCountDraw, 3, 3},
-        {kCountDraw, 4, 4},      {kCountDraw, 32767, 2},     {kCountDraw, 32764, 4},   {kRedDraw, 253, 253},
-        {kRedDraw, 254, 0},      {kRedDraw, 32767, 1},       {kBlueDraw, 32765, 253},  {kGreenDraw, 508, 0},
-        {kStarCountDraw, 0, 750}, {kStarCountDraw, 749, 1499}, {kStarCountDraw, 750, 750},
-        {kMassDraw, 0, 1},       {kMassDraw, 32, 1},         {kMassDraw, 33, 2},       {kMassDraw, 32767, 1001},
+        {kCountDraw, 0, 2},       {kCountDraw, 1, 2},          {kCountDraw, 2, 2},         {kCountDraw, 3, 3},
+        {kCountDraw, 4, 4},       {kCountDraw, 32767, 2},      {kCountDraw, 32764, 4},     {kRedDraw, 253, 253},
+        {kRedDraw, 254, 0},       {kRedDraw, 32767, 1},        {kBlueDraw, 32765, 253},    {kGreenDraw, 508, 0},
+        {kStarCountDraw, 0, 750}, {kStarCountDraw, 749, 1499}, {kStarCountDraw, 750, 750}, {kMassDraw, 0, 1},
+        {kMassDraw, 32, 1},       {kMassDraw, 33, 2},          {kMassDraw, 32767, 1001},
     };
     for (const DrawCase& c : cases) {
         Generate(SeedForResult(c.k, c.draw));

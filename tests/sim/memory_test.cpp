@@ -8,7 +8,6 @@
 #include "tests/sim/lcg_seeds.h"
 #include "tests/support/refusing_heap.h"
 
-
 static void RunFrames(int frames) {
     for (int i = 0; i < frames; ++i) StepGalaxies();
 }

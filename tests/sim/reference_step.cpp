@@ -81,7 +81,6 @@ void ReferenceStep(const ReferenceDrawing* drawing) {
     if (sim->frameCount > 4 * sim->encounterSteps) GenerateScenario();
 }
 
-
 GalaxySim* CopySim(const GalaxySim* sim) {
     GalaxySim* copy = static_cast<GalaxySim*>(malloc(sizeof(GalaxySim)));
     *copy = *sim;
@@ -108,8 +107,8 @@ void FreeSim(GalaxySim* sim) {
 
 bool SameBits(const GalaxySim* a, const GalaxySim* b) {
     if (memcmp(a->discAxisU, b->discAxisU, sizeof(double) * 10) != 0) return false;
-    if (a->galaxyCount != b->galaxyCount || a->encounterSteps != b->encounterSteps ||
-        a->frameCount != b->frameCount || memcmp(&a->viewAngle, &b->viewAngle, sizeof(double)) != 0)
+    if (a->galaxyCount != b->galaxyCount || a->encounterSteps != b->encounterSteps || a->frameCount != b->frameCount ||
+        memcmp(&a->viewAngle, &b->viewAngle, sizeof(double)) != 0)
         return false;
     for (int32_t i = 0; i < a->galaxyCount; ++i) {
         const Galaxy& x = a->galaxies[i];

@@ -61,10 +61,16 @@ struct Range {
 
 TEST(RoundedMath, RandomArgumentsAreCorrectlyRounded) {
     const Range ranges[] = {
-        {kSin, 0.0, 6.283185307, 100000}, {kCos, 0.0, 6.283185307, 100000}, {kExp, -2.0, 0.0, 100000},
+        {kSin, 0.0, 6.283185307, 100000},
+        {kCos, 0.0, 6.283185307, 100000},
+        {kExp, -2.0, 0.0, 100000},
         // Beyond what generation uses, within the promised domains.
-        {kSin, -1024.0, 1024.0, 20000},   {kCos, -1024.0, 1024.0, 20000},   {kExp, -708.0, 709.0, 20000},
-        {kSin, -1e-3, 1e-3, 5000},        {kCos, -3e-8, 3e-8, 5000},        {kExp, -1e-6, 1e-6, 5000},
+        {kSin, -1024.0, 1024.0, 20000},
+        {kCos, -1024.0, 1024.0, 20000},
+        {kExp, -708.0, 709.0, 20000},
+        {kSin, -1e-3, 1e-3, 5000},
+        {kCos, -3e-8, 3e-8, 5000},
+        {kExp, -1e-6, 1e-6, 5000},
     };
     std::mt19937_64 random(12);
     for (const Range& range : ranges) {
@@ -75,15 +81,30 @@ TEST(RoundedMath, RandomArgumentsAreCorrectlyRounded) {
 
 TEST(RoundedMath, EndsOfTheRangesAreCorrectlyRounded) {
     const double turn = 6.283185307;
-    const double angles[] = {0.0, -0.0, 0x1p-1074, 0x1p-28, 0x1.fffffffffffffp-28, 0x1p-27, 0x1.fffffffffffffp-27, 0x1p-26, turn, nextafter(turn, 0.0),
-                             nextafter(turn, 7.0), AngleOf(1), 1024.0, -1024.0, 1.5707963267948966, 3.141592653589793};
+    const double angles[] = {0.0,
+                             -0.0,
+                             0x1p-1074,
+                             0x1p-28,
+                             0x1.fffffffffffffp-28,
+                             0x1p-27,
+                             0x1.fffffffffffffp-27,
+                             0x1p-26,
+                             turn,
+                             nextafter(turn, 0.0),
+                             nextafter(turn, 7.0),
+                             AngleOf(1),
+                             1024.0,
+                             -1024.0,
+                             1.5707963267948966,
+                             3.141592653589793};
     for (double x : angles) {
         EXPECT_EQ(RoundedSin(x), MpfrRounded(kSin, x)) << std::hexfloat << x;
         EXPECT_EQ(RoundedCos(x), MpfrRounded(kCos, x)) << std::hexfloat << x;
     }
     EXPECT_TRUE(signbit(RoundedSin(-0.0)));
-    const double exponents[] = {0.0, -0.0, -2.0, nextafter(-2.0, 0.0), nextafter(-2.0, -3.0), -0x1p-54, 0x1p-54,
-                                -0x1p-53, 0x1p-53, -708.0, 709.0, 1.0, -1.0, 0.6931471805599453};
+    const double exponents[] = {
+        0.0,   -0.0, -2.0, nextafter(-2.0, 0.0), nextafter(-2.0, -3.0), -0x1p-54, 0x1p-54, -0x1p-53, 0x1p-53, -708.0,
+        709.0, 1.0,  -1.0, 0.6931471805599453};
     for (double x : exponents) EXPECT_EQ(RoundedExp(x), MpfrRounded(kExp, x)) << std::hexfloat << x;
 }
 
@@ -105,7 +126,8 @@ TEST(RoundedMath, TheHardestCasesFoundAreCorrectlyRounded) {
         EXPECT_EQ(Accurate(f, c.x), c.rounded) << RoundedFunctionName(f) << "(" << std::hexfloat << c.x << ")";
         EXPECT_EQ(MpfrRounded(f, c.x), c.rounded);
         int undecided = 1;
-        if (f == kExp) ExpAccurate(c.x, &undecided);
+        if (f == kExp)
+            ExpAccurate(c.x, &undecided);
         else {
             double s, co;
             SinCosAccurate(c.x, &s, &co, &undecided);
@@ -147,8 +169,8 @@ struct RoundingCase {
 TEST(RoundedMath, TheRoundingTestRefusesWhatAMidpointMayLieIn) {
     const double half = 0x1p-53;  // half a unit of 1.0 upwards, a quarter downwards
     const RoundingCase cases[] = {
-        {1.0, 0.0, 0x1p-70, 1},          {1.0, half * 0.5, 0x1p-70, 1}, {1.0, half * 0.99, 0x1p-58, 0},
-        {1.0, -half * 0.4, 0x1p-70, 1},  {1.0, -half * 0.5, 0x1p-70, 0}, {1.5, -half * 0.9, 0x1p-70, 1},
+        {1.0, 0.0, 0x1p-70, 1},          {1.0, half * 0.5, 0x1p-70, 1},   {1.0, half * 0.99, 0x1p-58, 0},
+        {1.0, -half * 0.4, 0x1p-70, 1},  {1.0, -half * 0.5, 0x1p-70, 0},  {1.5, -half * 0.9, 0x1p-70, 1},
         {-1.0, half * 0.51, 0x1p-70, 0}, {-1.0, -half * 0.9, 0x1p-70, 1}, {1.0, 0.0, half, 0},
     };
     for (const RoundingCase& c : cases)

@@ -118,8 +118,10 @@ void FakeDestroy(HWND window, size_t by) {
     record->alive = false;
     record->destroyedAt = by;
     for (auto it = g_fake.queue.begin(); it != g_fake.queue.end();) {
-        if (it->hwnd == window) it = g_fake.queue.erase(it);
-        else ++it;
+        if (it->hwnd == window)
+            it = g_fake.queue.erase(it);
+        else
+            ++it;
     }
 }
 

@@ -127,7 +127,7 @@ struct FakeWin32 {
     std::map<std::string, int> callCount;     // calls so far, refused ones included
     std::vector<FakeSnapshot> boxSnapshots;   // one per box, taken as it was shown
 
-    std::vector<FakeClass> classes;  // every registration, in order
+    std::vector<FakeClass> classes;   // every registration, in order
     std::vector<FakeWindow> windows;  // every window made, in order
     std::vector<FakeContext> contexts;
     HGLRC currentContext = nullptr;
@@ -140,9 +140,9 @@ struct FakeWin32 {
     std::vector<DEVMODEA> modeRequests;  // every mode asked for
     int cursorCount = 0;                 // the cursor shows while it is 0 or more
 
-    std::vector<FakeAdjust> adjustments;                 // every AdjustWindowRectEx
+    std::vector<FakeAdjust> adjustments;                // every AdjustWindowRectEx
     std::vector<PIXELFORMATDESCRIPTOR> formatRequests;  // every ChoosePixelFormat
-    int offeredFormat = 7;                               // the index ChoosePixelFormat gives
+    int offeredFormat = 7;                              // the index ChoosePixelFormat gives
 
     std::deque<MSG> queue;                // posted messages not yet taken
     std::vector<FakeDelivery> delivered;  // every message that reached a window procedure

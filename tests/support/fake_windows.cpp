@@ -16,8 +16,10 @@ static const int kMenuBar = 20;
 
 static void GrowByFrame(RECT* rect, DWORD style, BOOL menu) {
     int border = 0;
-    if (style & WS_THICKFRAME) border = kSizingBorder;
-    else if (style & WS_CAPTION) border = kThinBorder;
+    if (style & WS_THICKFRAME)
+        border = kSizingBorder;
+    else if (style & WS_CAPTION)
+        border = kThinBorder;
     rect->left -= border;
     rect->top -= border;
     rect->right += border;
@@ -85,8 +87,8 @@ LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags) {
         return DISP_CHANGE_SUCCESSFUL;
     }
     FakeRecord("ChangeDisplaySettingsA(" + std::to_string(mode->dmPelsWidth) + "x" +
-               std::to_string(mode->dmPelsHeight) + "x" + std::to_string(mode->dmBitsPerPel) + ", " +
-               FakeHex(flags) + ")");
+               std::to_string(mode->dmPelsHeight) + "x" + std::to_string(mode->dmBitsPerPel) + ", " + FakeHex(flags) +
+               ")");
     g_fake.modeRequests.push_back(*mode);
     if (FakeRefuses("ChangeDisplaySettingsA")) return DISP_CHANGE_FAILED;
     if (mode->dmSize != sizeof(DEVMODEA)) return DISP_CHANGE_BADMODE;
@@ -120,8 +122,8 @@ BOOL WINAPI AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle
     return TRUE;
 }
 
-HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
-                            int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                            int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
     FakeRecord(std::string("CreateWindowExA(") + (windowName ? windowName : "null") + ")");
     if (FakeRefuses("CreateWindowExA")) return nullptr;
     FakeClass* windowClass = className ? FindRegisteredClass(className, instance) : nullptr;

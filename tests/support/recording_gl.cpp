@@ -37,7 +37,9 @@ static void Record(const char* name, std::initializer_list<double> args) {
 extern "C" {
 
 void APIENTRY glClear(GLbitfield mask) { Record("glClear", {double(mask)}); }
-void APIENTRY glBindTexture(GLenum target, GLuint texture) { Record("glBindTexture", {double(target), double(texture)}); }
+void APIENTRY glBindTexture(GLenum target, GLuint texture) {
+    Record("glBindTexture", {double(target), double(texture)});
+}
 void APIENTRY glColor4ub(GLubyte r, GLubyte g, GLubyte b, GLubyte a) {
     Record("glColor4ub", {double(r), double(g), double(b), double(a)});
 }
@@ -57,8 +59,8 @@ void APIENTRY glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLs
                            GLint border, GLenum format, GLenum type, const GLvoid* pixels) {
     if (!g_glRecording) return;
     GlCall call{"glTexImage2D",
-                {double(target), double(level), double(internalFormat), double(width), double(height),
-                 double(border), double(format), double(type)},
+                {double(target), double(level), double(internalFormat), double(width), double(height), double(border),
+                 double(format), double(type)},
                 {}};
     if (pixels && width > 0 && height > 0 && format == GL_RGB && type == GL_UNSIGNED_BYTE) {
         // Rows as the current unpack alignment (4 by default) reads them.
@@ -72,7 +74,8 @@ void APIENTRY glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLs
 }
 void APIENTRY glPixelStorei(GLenum name, GLint value) {
     Record("glPixelStorei", {double(name), double(value)});
-    if (name == GL_UNPACK_ALIGNMENT && (value == 1 || value == 2 || value == 4 || value == 8)) s_unpackAlignment = value;
+    if (name == GL_UNPACK_ALIGNMENT && (value == 1 || value == 2 || value == 4 || value == 8))
+        s_unpackAlignment = value;
 }
 
 void APIENTRY glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
@@ -102,7 +105,9 @@ void APIENTRY glShadeModel(GLenum mode) { Record("glShadeModel", {double(mode)})
 void APIENTRY glClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a) { Record("glClearColor", {r, g, b, a}); }
 void APIENTRY glClearDepth(GLclampd depth) { Record("glClearDepth", {depth}); }
 void APIENTRY glHint(GLenum target, GLenum mode) { Record("glHint", {double(target), double(mode)}); }
-void APIENTRY glBlendFunc(GLenum source, GLenum destination) { Record("glBlendFunc", {double(source), double(destination)}); }
+void APIENTRY glBlendFunc(GLenum source, GLenum destination) {
+    Record("glBlendFunc", {double(source), double(destination)});
+}
 void APIENTRY glFinish(void) { Record("glFinish", {}); }
 void APIENTRY glFlush(void) { Record("glFlush", {}); }
 }

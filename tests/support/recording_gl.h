@@ -6,8 +6,8 @@
 
 struct GlCall {
     std::string name;
-    std::vector<double> args;            // every argument widened to double, exactly
-    std::vector<unsigned char> data;     // pixels handed to glTexImage2D
+    std::vector<double> args;         // every argument widened to double, exactly
+    std::vector<unsigned char> data;  // pixels handed to glTexImage2D
     bool operator==(const GlCall& other) const { return name == other.name && args == other.args; }
 };
 

@@ -22,4 +22,6 @@ extern "C" void* __wrap_malloc(size_t size) { return Refuse(size) ? nullptr : __
 extern "C" void* __wrap_calloc(size_t count, size_t size) {
     return Refuse(count * size) ? nullptr : __real_calloc(count, size);
 }
-extern "C" void* __wrap_realloc(void* block, size_t size) { return Refuse(size) ? nullptr : __real_realloc(block, size); }
+extern "C" void* __wrap_realloc(void* block, size_t size) {
+    return Refuse(size) ? nullptr : __real_realloc(block, size);
+}

@@ -67,7 +67,9 @@ PIXELFORMATDESCRIPTOR ExpectedPixelFormat(int bits) {
     return format;
 }
 
-bool SameFormat(const PIXELFORMATDESCRIPTOR& a, const PIXELFORMATDESCRIPTOR& b) { return memcmp(&a, &b, sizeof(a)) == 0; }
+bool SameFormat(const PIXELFORMATDESCRIPTOR& a, const PIXELFORMATDESCRIPTOR& b) {
+    return memcmp(&a, &b, sizeof(a)) == 0;
+}
 
 int CountGl(const std::string& name, const std::vector<double>& args) {
     int count = 0;
@@ -90,6 +92,8 @@ struct OpeningCase {
     int outerWidth, outerHeight;
 };
 
+// A table: its rows are kept as written, several fields a line.
+// clang-format off
 const OpeningCase kOpenings[] = {
     {"Windowed", false, true, {}, {}, {}, false, WS_OVERLAPPEDWINDOW, WS_EX_APPWINDOW | WS_EX_WINDOWEDGE, 656, 519},
     {"Fullscreen", true, true, {}, {"ChangeDisplaySettingsA", "ShowCursor"}, {}, true, WS_POPUP, WS_EX_APPWINDOW,
@@ -97,6 +101,7 @@ const OpeningCase kOpenings[] = {
     {"FullscreenRefusedThenWindowed", true, false, {IDYES}, {"ChangeDisplaySettingsA", "MessageBoxA"},
      {kFallbackBox}, false, WS_OVERLAPPEDWINDOW, WS_EX_APPWINDOW | WS_EX_WINDOWEDGE, 656, 519},
 };
+// clang-format on
 
 void PrintTo(const OpeningCase& c, std::ostream* out) { *out << c.name; }
 
@@ -111,9 +116,9 @@ TEST_P(Opening, MakesEverythingInOrderAndTearsItDown) {
 
     std::vector<std::string> expected = {"GetModuleHandleA", "LoadIconA", "LoadCursorA", "RegisterClassA"};
     expected.insert(expected.end(), c.modeCalls.begin(), c.modeCalls.end());
-    expected.insert(expected.end(), {"AdjustWindowRectEx", "CreateWindowExA", "GetDC", "ChoosePixelFormat",
-                                     "SetPixelFormat", "wglCreateContext", "wglMakeCurrent", "ShowWindow",
-                                     "SetForegroundWindow", "SetFocus"});
+    expected.insert(expected.end(),
+                    {"AdjustWindowRectEx", "CreateWindowExA", "GetDC", "ChoosePixelFormat", "SetPixelFormat",
+                     "wglCreateContext", "wglMakeCurrent", "ShowWindow", "SetForegroundWindow", "SetFocus"});
     EXPECT_EQ(ProgramCalls(), expected);
     ExpectBoxes(c.boxes);
     EXPECT_EQ(g_fullscreen, c.fullscreenAfter);
@@ -220,7 +225,9 @@ TEST_P(Opening, MakesEverythingInOrderAndTearsItDown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Opening, ::testing::ValuesIn(kOpenings),
-                         [](const ::testing::TestParamInfo<OpeningCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<OpeningCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- Openings that fail.
 
@@ -240,6 +247,8 @@ struct FailureCase {
 
 std::vector<FailureCase> FailureCases() {
     std::vector<FailureCase> cases;
+    // A table: its rows are kept as written, several fields a line.
+    // clang-format off
     cases.push_back({"ClassRefused", false, "RegisterClassA", 0, false, true, {}, "RegisterClassA", false, 0,
                      {OpeningError(kRegisterFailed)}});
     cases.push_back({"ClassRefusedFullscreen", true, "RegisterClassA", 0, false, true, {}, "RegisterClassA", false,
@@ -274,6 +283,7 @@ std::vector<FailureCase> FailureCases() {
                              l.onCall, l.noStarFile, true, {}, l.stopsAfter, true, l.made, {OpeningError(l.text)}});
         }
     }
+    // clang-format on
     return cases;
 }
 
@@ -284,8 +294,10 @@ class FailedOpening : public SceneWindowTest, public ::testing::WithParamInterfa
 TEST_P(FailedOpening, ShowsItsBoxAfterTheTeardownAndReturnsFalse) {
     const FailureCase& c = GetParam();
     if (!c.refused.empty()) {
-        if (c.onCall) g_fake.refuseOnCall[c.refused] = c.onCall;
-        else g_fake.refuse.insert(c.refused);
+        if (c.onCall)
+            g_fake.refuseOnCall[c.refused] = c.onCall;
+        else
+            g_fake.refuse.insert(c.refused);
     }
     if (c.noStarFile) RemoveStarFile();
     if (!c.modeOffered) g_fake.offeredModes.clear();
@@ -352,7 +364,8 @@ const RefusalCase kRefusals[] = {
     // A window that outlives its teardown keeps its class registered too, as Windows does.
     {"Window", {"DestroyWindow"}, {"DestroyWindow", "UnregisterClassA"}},
     {"Class", {"UnregisterClassA"}, {"UnregisterClassA"}},
-    {"ContextReleaseAndWindow", {"wglMakeCurrent", "DestroyWindow"},
+    {"ContextReleaseAndWindow",
+     {"wglMakeCurrent", "DestroyWindow"},
      {"wglMakeCurrent", "DestroyWindow", "UnregisterClassA"}},
     {"Everything",
      {"wglMakeCurrent", "wglDeleteContext", "ReleaseDC", "DestroyWindow", "UnregisterClassA"},
@@ -390,7 +403,9 @@ TEST_P(RefusedTeardown, ReportsEachRefusalInStepOrderAndNullsEveryHandle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, RefusedTeardown, ::testing::ValuesIn(kRefusals),
-                         [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<RefusalCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- Openings and teardowns in sequence.
 

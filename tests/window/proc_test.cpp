@@ -24,6 +24,8 @@ struct ProcCase {
     bool quits;
 };
 
+// A table: its rows are kept as written, several fields a line.
+// clang-format off
 const ProcCase kMessages[] = {
     {"Activated", WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0, false, false, {'H'}, true, -1, -1, false},
     // Losing the focus to another window is not minimising: the animation keeps running.
@@ -55,6 +57,7 @@ const ProcCase kMessages[] = {
     {"Character", WM_CHAR, 'h', 1, true, true, {'H'}, true, -1, -1, false},
     {"Destroy", WM_DESTROY, 0, 0, true, true, {'H'}, true, -1, -1, false},
 };
+// clang-format on
 
 void PrintTo(const ProcCase& c, std::ostream* out) { *out << c.name; }
 

@@ -59,7 +59,7 @@ inline void ResetProgramGlobals() {
 }
 
 class SceneWindowTest : public ::testing::Test {
-protected:
+  protected:
     std::filesystem::path previousDir;
     std::filesystem::path dir;
 
@@ -106,6 +106,4 @@ inline int CountCalls(const std::string& name) {
     return count;
 }
 
-inline bool AllHandlesNull() {
-    return !g_instance && !g_window && !g_deviceContext && !g_renderContext;
-}
+inline bool AllHandlesNull() { return !g_instance && !g_window && !g_deviceContext && !g_renderContext; }

@@ -71,14 +71,16 @@ static BOOL CALLBACK PrintChild(HWND child, LPARAM) {
         // The box keeps an empty icon control when no icon was asked for.
         if ((style & SS_TYPEMASK) == SS_ICON) {
             if (SendMessageA(child, STM_GETICON, 0, 0)) printf("icon\n");
-        }
-        else {
+        } else {
             // Line breaks written as \n, so that a text ending in one shows it.
             printf("text ");
             for (const char* c = text; *c; c++) {
-                if (*c == '\n') printf("\\n");
-                else if (*c == '\r') printf("\\r");
-                else putchar(*c);
+                if (*c == '\n')
+                    printf("\\n");
+                else if (*c == '\r')
+                    printf("\\r");
+                else
+                    putchar(*c);
             }
             printf("\n");
         }

@@ -88,8 +88,8 @@ static void EncodeFrames(FrameOutput* output) {
     for (int slot; (slot = NextJob(output, &output->toEncode, &hold)) >= 0;) {
         int frame = output->slots[(size_t)slot].frame;
         hold.unlock();
-        int encoded = EncodeFramePng(output->slots[(size_t)slot].pixels.data(), output->options.width, output->options.height,
-                                     kFrameBgra, &png);
+        int encoded = EncodeFramePng(output->slots[(size_t)slot].pixels.data(), output->options.width,
+                                     output->options.height, kFrameBgra, &png);
         hold.lock();
         ReleaseSlot(output, slot);
         if (!encoded) {
@@ -163,8 +163,9 @@ int StartFrameOutput(FrameOutput* output, const FramesOptions* options) {
             output->threads.emplace_back(RunGuarded, FeedVideo, output);
         }
     } catch (const std::system_error& error) {
-        fprintf(stderr, "galaxy-frames: %s\n", OutOfMemory(output, (std::string("cannot start a thread (") +
-                                                             error.code().message() + ")").c_str()).c_str());
+        fprintf(stderr, "galaxy-frames: %s\n",
+                OutOfMemory(output, (std::string("cannot start a thread (") + error.code().message() + ")").c_str())
+                    .c_str());
         return 0;
     } catch (const std::bad_alloc&) {
         fprintf(stderr, "galaxy-frames: %s\n", OutOfMemory(output, "out of memory").c_str());

@@ -43,8 +43,7 @@ const char* FramesUsage() {
 }
 
 // A whole decimal number from low to high, nothing else in the text.
-static int ParseWhole(const char* text, unsigned long long low, unsigned long long high,
-                      unsigned long long* value) {
+static int ParseWhole(const char* text, unsigned long long low, unsigned long long high, unsigned long long* value) {
     if (!text[0] || text[0] < '0' || text[0] > '9') {
         return 0;
     }
@@ -141,8 +140,7 @@ int ParseFramesOptions(int argc, char** argv, FramesOptions* options, char* erro
             options->haveSeed = 1;
         } else if (!strcmp(name, "--frames") || !strcmp(name, "--every")) {
             if (!ParseWhole(value, 1, kMaxFrames, &number)) {
-                snprintf(error, errorSize, "%s needs a whole number from 1 to %ld, not '%s'", name, kMaxFrames,
-                         value);
+                snprintf(error, errorSize, "%s needs a whole number from 1 to %ld, not '%s'", name, kMaxFrames, value);
                 return 0;
             }
             *(name[2] == 'f' ? &options->frames : &options->every) = (int)number;

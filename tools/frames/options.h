@@ -14,7 +14,7 @@ struct FramesOptions {
     float zoom;
     const char* outDir;  // null: no pictures
     const char* video;   // null: no video
-    int threads;  // PNG encoder threads; 0: one per spare core
+    int threads;         // PNG encoder threads; 0: one per spare core
     int hash;
     int help;
 };

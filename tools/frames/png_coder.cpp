@@ -27,11 +27,11 @@ const uint32_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                    2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
 const uint32_t kMinMatch = 3;
 const uint32_t kMaxMatch = 258;
-const int kSymbols = 286;      // literals 0-255, the end of a block 256, lengths 257-285
+const int kSymbols = 286;       // literals 0-255, the end of a block 256, lengths 257-285
 const int kFixedSymbols = 288;  // the fixed code has two symbols more, never used, whose codes shift the 9-bit ones
 const int kEndOfBlock = 256;
 const int kMaxCodeBits = 15;
-const int kLengthCodes = 19;   // the alphabet that codes the code lengths
+const int kLengthCodes = 19;  // the alphabet that codes the code lengths
 const int kMaxLengthCodeBits = 7;
 const uint32_t kBlockTokens = 1 << 18;
 const uint32_t kAdlerModulus = 65521;
@@ -103,7 +103,8 @@ void HuffmanLengths(const uint32_t* frequency, int count, int maxBits, uint8_t* 
     for (int joined = n; joined < 2 * n - 1; ++joined) {
         int pair[2];
         for (int& lightest : pair) {
-            int fromLeaves = nextLeaf < n && (nextJoined == joined || weight[(size_t)nextLeaf] <= weight[(size_t)nextJoined]);
+            int fromLeaves = nextLeaf < n &&
+                             (nextJoined == joined || weight[(size_t)nextLeaf] <= weight[(size_t)nextJoined]);
             lightest = fromLeaves ? nextLeaf++ : nextJoined++;
         }
         weight[(size_t)joined] = weight[(size_t)pair[0]] + weight[(size_t)pair[1]];
@@ -172,7 +173,7 @@ void FixedLengths(uint8_t* lengths) {
 
 // The literals and matches of a frame's rows, found as they are read, and the Adler-32 of the rows.
 class FrameTokens {
-public:
+  public:
     explicit FrameTokens(std::vector<uint32_t>* tokens) : m_tokens(tokens) {}
 
     // One row after its filter byte: the colour bytes of 4-byte pixels, red at index `red` and blue at
@@ -221,7 +222,7 @@ public:
         return (uint32_t)(m_sumB << 16 | m_sumA);
     }
 
-private:
+  private:
     // The black pixels from here on, at most `count`: eight at a time, the colour bytes of two pixels
     // as one masked 64-bit word, then one at a time.
     static int BlackPixels(const unsigned char* pixels, int count) {
@@ -319,16 +320,16 @@ private:
     uint64_t m_sumA = 1;
     uint64_t m_sumB = 0;
     uint32_t m_sinceReduce = 0;
-    uint64_t m_zeros = 0;   // zero bytes counted and not yet found as tokens
-    int m_last = -1;        // the last byte found, -1 before the first
-    int m_afterPixel = 0;   // whether the last three bytes found are m_pixel's
+    uint64_t m_zeros = 0;  // zero bytes counted and not yet found as tokens
+    int m_last = -1;       // the last byte found, -1 before the first
+    int m_afterPixel = 0;  // whether the last three bytes found are m_pixel's
     unsigned char m_pixel[3] = {0, 0, 0};
 };
 
 // Writes deflate blocks of tokens, low bit first, on at the end of a file, which grows by what each
 // block needs.
 class BlockWriter {
-public:
+  public:
     explicit BlockWriter(std::vector<unsigned char>* file) : m_file(file), m_out(file->data() + file->size()) {}
 
     void Block(const std::vector<uint32_t>& tokens, int last) {
@@ -378,7 +379,7 @@ public:
         m_file->resize((size_t)(m_out - m_file->data()));
     }
 
-private:
+  private:
     void MakeRoom(size_t bytes) {
         size_t at = (size_t)(m_out - m_file->data());
         if (m_file->size() - at < bytes) {

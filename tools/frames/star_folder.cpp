@@ -16,9 +16,7 @@
 #define GALAXIES_FRAMES_DATA_FROM_BIN "../share/games/galaxies"
 #endif
 
-static int HasStar(const std::string& folder) {
-    return access((folder + "/Data/Star.bmp").c_str(), R_OK) == 0;
-}
+static int HasStar(const std::string& folder) { return access((folder + "/Data/Star.bmp").c_str(), R_OK) == 0; }
 
 static std::string InstalledFolder() {
     char self[PATH_MAX];

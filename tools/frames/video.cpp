@@ -86,10 +86,10 @@ int StartVideo(VideoOutput* video, int width, int height) {
     // frames encode faster than with the default preset, into files no larger (docs/benchmarks.md).
     const char* filter = width % 2 || height % 2 ? "vflip,pad=ceil(iw/2)*2:ceil(ih/2)*2" : "vflip";
     std::string output = "file:" + video->temporaryName;
-    const char* arguments[] = {"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "rawvideo",
-                               "-pixel_format", "bgra", "-video_size", size, "-framerate", "60", "-i", "pipe:0",
-                               "-vf", filter, "-pix_fmt", "yuv420p", "-preset", "veryfast", output.c_str(),
-                               nullptr};
+    const char* arguments[] = {
+        "ffmpeg", "-nostdin",    "-y",      "-loglevel",  "error",    "-f",           "rawvideo", "-pixel_format",
+        "bgra",   "-video_size", size,      "-framerate", "60",       "-i",           "pipe:0",   "-vf",
+        filter,   "-pix_fmt",    "yuv420p", "-preset",    "veryfast", output.c_str(), nullptr};
     // Spawned, not forked: this process has threads already (Mesa's), and a forked child may only call
     // what is safe in a signal handler. ffmpeg runs in the video's folder, in a process group of its own,
     // so that a Ctrl-C reaches this program alone, which then stops it.

@@ -18,15 +18,15 @@ typedef void* (*HeadlessFenceFn)(GLenum, GLbitfield);
 typedef GLenum (*HeadlessWaitFn)(void*, GLbitfield, unsigned long long);
 typedef void (*HeadlessDeleteSyncFn)(void*);
 
-static const GLenum kFramebuffer = 0x8D40;         // GL_FRAMEBUFFER
-static const GLenum kDrawFramebuffer = 0x8CA9;     // GL_DRAW_FRAMEBUFFER
-static const GLenum kReadFramebuffer = 0x8CA8;     // GL_READ_FRAMEBUFFER
-static const GLenum kRenderbuffer = 0x8D41;        // GL_RENDERBUFFER
-static const GLenum kColorAttachment0 = 0x8CE0;    // GL_COLOR_ATTACHMENT0
-static const GLenum kDepthAttachment = 0x8D00;     // GL_DEPTH_ATTACHMENT
-static const GLenum kFramebufferComplete = 0x8CD5;  // GL_FRAMEBUFFER_COMPLETE
-static const GLenum kDepthComponent24 = 0x81A6;    // GL_DEPTH_COMPONENT24
-static const GLenum kBgra = 0x80E1;                // GL_BGRA
+static const GLenum kFramebuffer = 0x8D40;              // GL_FRAMEBUFFER
+static const GLenum kDrawFramebuffer = 0x8CA9;          // GL_DRAW_FRAMEBUFFER
+static const GLenum kReadFramebuffer = 0x8CA8;          // GL_READ_FRAMEBUFFER
+static const GLenum kRenderbuffer = 0x8D41;             // GL_RENDERBUFFER
+static const GLenum kColorAttachment0 = 0x8CE0;         // GL_COLOR_ATTACHMENT0
+static const GLenum kDepthAttachment = 0x8D00;          // GL_DEPTH_ATTACHMENT
+static const GLenum kFramebufferComplete = 0x8CD5;      // GL_FRAMEBUFFER_COMPLETE
+static const GLenum kDepthComponent24 = 0x81A6;         // GL_DEPTH_COMPONENT24
+static const GLenum kBgra = 0x80E1;                     // GL_BGRA
 static const GLenum kSyncGpuCommandsComplete = 0x9117;  // GL_SYNC_GPU_COMMANDS_COMPLETE
 static const GLbitfield kSyncFlushCommands = 0x1;       // GL_SYNC_FLUSH_COMMANDS_BIT
 static const GLenum kWaitFailed = 0x911D;               // GL_WAIT_FAILED
@@ -88,8 +88,8 @@ static int HeadlessLoadCalls() {
 }
 
 static EGLDisplay HeadlessGetDisplay() {
-    PFNEGLGETPLATFORMDISPLAYEXTPROC getPlatformDisplay =
-        (PFNEGLGETPLATFORMDISPLAYEXTPROC)eglGetProcAddress("eglGetPlatformDisplayEXT");
+    PFNEGLGETPLATFORMDISPLAYEXTPROC getPlatformDisplay = (PFNEGLGETPLATFORMDISPLAYEXTPROC)eglGetProcAddress(
+        "eglGetPlatformDisplayEXT");
     if (!getPlatformDisplay) {
         fprintf(stderr, "headless GL: eglGetPlatformDisplayEXT is not available\n");
         return EGL_NO_DISPLAY;
@@ -99,9 +99,12 @@ static EGLDisplay HeadlessGetDisplay() {
 
 // EGL sorts deeper colour first, so the exact RGBA8 config is picked from the matches by hand.
 static int HeadlessChooseConfig(EGLint surfaceType, EGLConfig* config) {
+    // Pairs of a name and its value, kept as written.
+    // clang-format off
     const EGLint attributes[] = {EGL_SURFACE_TYPE, surfaceType, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
                                  EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
                                  EGL_DEPTH_SIZE, surfaceType ? 16 : 0, EGL_NONE};
+    // clang-format on
     EGLConfig matches[256];
     EGLint count = 0;
     if (!eglChooseConfig(s_display, attributes, matches, 256, &count)) {

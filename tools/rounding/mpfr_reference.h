@@ -7,9 +7,12 @@
 #include "tools/rounding/rounded_function.h"
 
 static inline void MpfrApply(RoundedFunction f, mpfr_t out, const mpfr_t in) {
-    if (f == kSin) mpfr_sin(out, in, MPFR_RNDN);
-    else if (f == kCos) mpfr_cos(out, in, MPFR_RNDN);
-    else mpfr_exp(out, in, MPFR_RNDN);
+    if (f == kSin)
+        mpfr_sin(out, in, MPFR_RNDN);
+    else if (f == kCos)
+        mpfr_cos(out, in, MPFR_RNDN);
+    else
+        mpfr_exp(out, in, MPFR_RNDN);
 }
 
 // f(x) rounded to the nearest double.

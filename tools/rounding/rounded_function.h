@@ -3,4 +3,6 @@
 
 enum RoundedFunction { kSin, kCos, kExp };
 
-static inline const char* RoundedFunctionName(RoundedFunction f) { return f == kSin ? "sin" : f == kCos ? "cos" : "exp"; }
+static inline const char* RoundedFunctionName(RoundedFunction f) {
+    return f == kSin ? "sin" : f == kCos ? "cos" : "exp";
+}

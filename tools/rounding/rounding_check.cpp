@@ -126,20 +126,25 @@ static void Report(const char* what, const Tally* tallies) {
     for (int f = 0; f < 3; ++f) {
         const Tally& t = tallies[f];
         if (!t.checked) continue;
-        printf("%s %s: %ld arguments, %ld wrong, %ld wrong by the accurate path alone, %ld undecided; "
-               "accurate path needed for %ld (1 in %.0f); nearest to a midpoint: 2^%.1f units\n",
-               what, RoundedFunctionName(RoundedFunction(f)), t.checked, t.wrong, t.wrongAccurate, t.undecided, t.slow,
-               t.slow ? double(t.checked) / double(t.slow) : 0.0, t.nearest.empty() ? 0.0 : log2(t.nearest[0].distance));
+        printf(
+            "%s %s: %ld arguments, %ld wrong, %ld wrong by the accurate path alone, %ld undecided; "
+            "accurate path needed for %ld (1 in %.0f); nearest to a midpoint: 2^%.1f units\n",
+            what, RoundedFunctionName(RoundedFunction(f)), t.checked, t.wrong, t.wrongAccurate, t.undecided, t.slow,
+            t.slow ? double(t.checked) / double(t.slow) : 0.0, t.nearest.empty() ? 0.0 : log2(t.nearest[0].distance));
     }
 }
 
 int main(int argc, char** argv) {
     Run run;
     for (int i = 1; i < argc; ++i) {
-        if (!strcmp(argv[i], "--random") && i + 1 < argc) run.randomCount = atol(argv[++i]);
-        else if (!strcmp(argv[i], "--hardest") && i + 1 < argc) run.hardest = atoi(argv[++i]);
-        else if (!strcmp(argv[i], "--threads") && i + 1 < argc) run.threads = atoi(argv[++i]);
-        else if (!strcmp(argv[i], "--no-exhaustive")) run.exhaustive = 0;
+        if (!strcmp(argv[i], "--random") && i + 1 < argc)
+            run.randomCount = atol(argv[++i]);
+        else if (!strcmp(argv[i], "--hardest") && i + 1 < argc)
+            run.hardest = atoi(argv[++i]);
+        else if (!strcmp(argv[i], "--threads") && i + 1 < argc)
+            run.threads = atoi(argv[++i]);
+        else if (!strcmp(argv[i], "--no-exhaustive"))
+            run.exhaustive = 0;
         else {
             fputs(kUsage, strcmp(argv[i], "--help") ? stderr : stdout);
             return strcmp(argv[i], "--help") ? 2 : 0;

@@ -71,10 +71,10 @@ int main(int argc, char**) {
         int count;
     };
     const Range ranges[] = {
-        {"random-sin", kSin, 0.0, 6.283185307, 100000},   {"random-cos", kCos, 0.0, 6.283185307, 100000},
-        {"random-exp", kExp, -2.0, 0.0, 100000},          {"wide-sin", kSin, -1024.0, 1024.0, 20000},
-        {"wide-cos", kCos, -1024.0, 1024.0, 20000},       {"wide-exp", kExp, -708.0, 709.0, 20000},
-        {"small-sin", kSin, -1e-3, 1e-3, 5000},           {"small-cos", kCos, -3e-8, 3e-8, 5000},
+        {"random-sin", kSin, 0.0, 6.283185307, 100000}, {"random-cos", kCos, 0.0, 6.283185307, 100000},
+        {"random-exp", kExp, -2.0, 0.0, 100000},        {"wide-sin", kSin, -1024.0, 1024.0, 20000},
+        {"wide-cos", kCos, -1024.0, 1024.0, 20000},     {"wide-exp", kExp, -708.0, 709.0, 20000},
+        {"small-sin", kSin, -1e-3, 1e-3, 5000},         {"small-cos", kCos, -3e-8, 3e-8, 5000},
         {"small-exp", kExp, -1e-6, 1e-6, 5000},
     };
     std::mt19937_64 random(12);
