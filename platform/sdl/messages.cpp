@@ -82,14 +82,14 @@ static SdlWindow* SdlKeyTarget(const SDL_KeyboardEvent& event, bool* repeat) {
         return w ? w : g_sdlFocus;
     }
     if (!w) return nullptr;
-    int compositorKeysDown = SdlWaylandKeysDown();
-    if (compositorKeysDown == 0) return nullptr;
     bool held = g_sdlPressedIn[key] == w && SDL_GetKeyboardState(nullptr)[key];
+    int real = SdlWaylandKeyIsReal(!event.repeat || !held);
+    if (real == 0) return nullptr;
     if (event.repeat && !held) {
         // A repeat is a held key only while it is down, in the window its press went to. Where SDL repeats
         // by itself, its own presses may have left it thinking a key down that was let go: a press from
         // the compositor then comes as a repeat, and is a press.
-        if (compositorKeysDown < 0) return nullptr;
+        if (real < 0) return nullptr;
         *repeat = false;
     }
     g_sdlPressedIn[key] = w;

@@ -76,7 +76,9 @@ void SdlFocusFollowsPointer(SDL_Window* window);
 
 // Starts following the Wayland compositor's keyboard for the program's windows, once, on a Wayland window.
 void SdlWatchWaylandKeys(SDL_Window* window);
-// How many keys the Wayland compositor says are down on the program's windows; -1 when not on Wayland.
-int SdlWaylandKeysDown();
+// Whether a key that SDL reports came from the Wayland compositor: nonzero when it holds a key down on the
+// program's windows, or, for a `press`, when it made a press that SDL has not reported yet (which this
+// takes); -1 when not on Wayland.
+int SdlWaylandKeyIsReal(int press);
 
 extern bool g_sdlScreenSaverAllowed;

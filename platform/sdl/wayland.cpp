@@ -1,8 +1,9 @@
-// What the stand-in asks a Wayland compositor itself: whether any key is down on the program's windows.
+// What the stand-in asks a Wayland compositor itself: whether it pressed a key, or holds one down, on the
+// program's windows.
 // Wayland leaves key repeat to the program, and SDL 2.26 goes on repeating a key that was down when its
 // window went, also after the key has been let go while no window had the keyboard, and then reports its
 // own presses as new ones. The compositor's keyboard events, which SDL reads from the same connection, are
-// the truth: a press that SDL reports while the compositor says no key is down is SDL's.
+// the truth: a press that SDL reports while the compositor made none and holds no key down is SDL's.
 #include <unistd.h>
 
 #include <SDL_syswm.h>
@@ -17,6 +18,8 @@ static wl_display* g_waylandDisplay;
 static wl_seat* g_waylandSeat;
 static wl_keyboard* g_waylandKeyboard;
 static std::set<uint32_t> g_waylandKeysDown;
+// Presses the compositor made that SDL has not reported yet: a short tap is let go before SDL reports it.
+static int g_waylandPressesUnclaimed;
 
 static void KeyboardKeymap(void*, wl_keyboard*, uint32_t, int32_t fd, uint32_t) { close(fd); }
 
@@ -29,9 +32,10 @@ static void KeyboardEnter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array* 
 static void KeyboardLeave(void*, wl_keyboard*, uint32_t, wl_surface*) { g_waylandKeysDown.clear(); }
 
 static void KeyboardKey(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state) {
-    if (state == WL_KEYBOARD_KEY_STATE_PRESSED)
+    if (state == WL_KEYBOARD_KEY_STATE_PRESSED) {
         g_waylandKeysDown.insert(key);
-    else
+        g_waylandPressesUnclaimed++;
+    } else
         g_waylandKeysDown.erase(key);
 }
 
@@ -85,11 +89,15 @@ void SdlWatchWaylandKeys(SDL_Window* window) {
     for (int i = 0; i < 3; i++) wl_display_roundtrip_queue(g_waylandDisplay, g_waylandQueue);
 }
 
-int SdlWaylandKeysDown() {
+int SdlWaylandKeyIsReal(int press) {
     if (!g_waylandQueue) return -1;
     // Asked now, so that everything the compositor said up to this key is known: a keyboard that came with
     // the key (a virtual one, made to type it) is taken, and then its entry tells which keys are down.
     for (int i = 0; i < 2; i++)
         if (wl_display_roundtrip_queue(g_waylandDisplay, g_waylandQueue) < 0) break;
-    return (int)g_waylandKeysDown.size();
+    if (press && g_waylandPressesUnclaimed > 0) {
+        g_waylandPressesUnclaimed--;
+        return 1;
+    }
+    return !g_waylandKeysDown.empty();
 }
