@@ -88,8 +88,9 @@ static SdlWindow* SdlKeyTarget(const SDL_KeyboardEvent& event, bool* repeat) {
     if (event.repeat && !held) {
         // A repeat is a held key only while it is down, in the window its press went to. Where SDL repeats
         // by itself, its own presses may have left it thinking a key down that was let go: a press from
-        // the compositor then comes as a repeat, and is a press.
-        if (real < 0) return nullptr;
+        // the compositor then comes as a repeat, and is a press. Where X repeats keys, SDL calls a press a
+        // repeat when the release went to a window that is gone: a key SDL holds down is then a press too.
+        if (real < 0 && !SDL_GetKeyboardState(nullptr)[key]) return nullptr;
         *repeat = false;
     }
     g_sdlPressedIn[key] = w;
