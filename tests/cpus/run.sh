@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Other CPUs give the same scenarios: the simulation and the scene cross-built for each (toolchain files in
 # cmake/), their unit tests run under qemu-user, and hash-probe's state hashes and rounding-digest's bits
-# compared with this machine's. i686, whose only question is its maths, is compared alone, without its unit
+# compared with the known table's (tests/sim/known_hashes.txt) and this machine's. i686, whose only question is its maths, is compared alone, without its unit
 # tests: it must build with SSE2 maths and refuse the x87 unit's.
 # Usage: tests/cpus/run.sh [CPU...]   (aarch64 s390x i686 by default; needs build/ from ./test.sh)
 set -euo pipefail
@@ -9,25 +9,23 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 cpus=("$@")
 [ ${#cpus[@]} -eq 0 ] && cpus=(aarch64 s390x i686)
-seeds=(58258 5 3 1)
-frames=(1 400 801 802)
+known=tests/sim/known_hashes.txt
+mapfile -t seeds < <(awk '/^[0-9]/ && !seen[$1]++ {print $1}' "$known")
 werror=${GALAXIES_WERROR:-ON}
 # Bounds on a hung emulator only: every run here takes a small part of them.
 test_bound=600
 probe_bound=300
 
 tools/install-deps.sh cpus
-cmake --build build -j"$(nproc)" --target hash-probe rounding-digest rounded_math_tests >/dev/null
+cmake --build build -j"$(nproc)" --target rounding-digest rounded_math_tests >/dev/null
 temp=$(mktemp -d "${TMPDIR:-/tmp}/galaxies-cpus.XXXXXX")
 trap 'rm -rf "$temp"' EXIT
 
-# This machine's own figures, the ones to equal: its MPFR tests prove its rounding-digest's arguments, and
-# its hash-probe is the simulation alone with galaxy-frames' hash (tests/wine/hashes.sh shows that they agree).
+# The figures to equal: the known state hashes, and this machine's rounding-digest, whose arguments its MPFR
+# tests prove.
 build/tests/sim/rounded_math_tests --gtest_brief=1 >"$temp/mpfr.log" || { cat "$temp/mpfr.log" >&2; exit 1; }
 build/tools/rounding/rounding-digest >"$temp/digest-x86_64"
-for seed in "${seeds[@]}"; do build/tools/probe/hash-probe "$seed" "${frames[@]}"; done >"$temp/hashes-x86_64"
-[ "$(wc -l <"$temp/hashes-x86_64")" -eq $((${#seeds[@]} * ${#frames[@]})) ] ||
-  { echo "FAIL: hash-probe gave too few hashes" >&2; exit 1; }
+for seed in "${seeds[@]}"; do awk -v seed="$seed" '$1 == seed {print $2, $3}' "$known"; done >"$temp/hashes-known"
 
 failed=0
 for cpu in "${cpus[@]}"; do
@@ -46,6 +44,7 @@ for cpu in "${cpus[@]}"; do
   emulator=("$(sed -n 's/^set(CROSS_QEMU \(.*\))$/\1/p' "$toolchain")" -L "/usr/$(sed -n 's/^set(CROSS_TRIPLE \(.*\))$/\1/p' "$toolchain")")
   # The probe's seeds and the digest, each on one core, beside the unit tests.
   for seed in "${seeds[@]}"; do
+    mapfile -t frames < <(awk -v seed="$seed" '$1 == seed {print $2}' "$known")
     timeout "$probe_bound" "${emulator[@]}" "$dir/tools/probe/hash-probe" "$seed" "${frames[@]}" >"$temp/hashes-$cpu-$seed" &
   done
   timeout "$probe_bound" "${emulator[@]}" "$dir/tools/rounding/rounding-digest" >"$temp/digest-$cpu" &
@@ -58,8 +57,8 @@ for cpu in "${cpus[@]}"; do
   fi
   wait || true
   for seed in "${seeds[@]}"; do cat "$temp/hashes-$cpu-$seed"; done >"$temp/hashes-$cpu"
-  if ! diff -u --label "x86_64" --label "$cpu" "$temp/hashes-x86_64" "$temp/hashes-$cpu"; then
-    echo "FAIL: $cpu: the state hashes differ from x86-64's" >&2
+  if ! diff -u --label "known ($known)" --label "$cpu" "$temp/hashes-known" "$temp/hashes-$cpu"; then
+    echo "FAIL: $cpu: the state hashes differ from the known ones" >&2
     failed=1
   fi
   if ! diff -u --label "x86_64 (rounding-digest)" --label "$cpu" "$temp/digest-x86_64" "$temp/digest-$cpu"; then
@@ -82,4 +81,4 @@ else
   echo "i686 with x87 maths: refused"
 fi
 [ $failed -eq 0 ] || exit 1
-echo "${cpus[*]} agree with x86-64 on ${#seeds[@]} seeds' state hashes and on the rounded functions' bits"
+echo "${cpus[*]} give the known state hashes of ${#seeds[@]} seeds and x86-64's rounded functions' bits"

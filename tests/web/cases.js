@@ -1,5 +1,5 @@
 // The page's cases that every browser must pass, for any driver of drivers.js: the questions, the stars,
-// the keys, the boxes of a bad star bitmap, and the same pixels and state hashes as galaxy-frames. Each
+// the keys, the boxes of a bad star bitmap, the same pixels as galaxy-frames and the known state hashes. Each
 // test file picks its browser and the groups it runs. GALAXIES_WEB_DIR names the built page and
 // GALAXY_FRAMES galaxy-frames (tests/web/run.sh sets both); screenshots go to GALAXIES_WEB_OUT.
 "use strict";
@@ -207,19 +207,23 @@ function badBitmap(ctx) {
   });
 }
 
-// What galaxy-frames prints and draws for `seed`: the state hashes at `hashFrames` and the picture of
-// `pictureFrame`.
-function framesOf(seed, hashFrames, pictureFrame = null) {
-  assert.ok(kFrames && fs.existsSync(kFrames), "GALAXY_FRAMES names galaxy-frames");
-  const last = Math.max(...hashFrames);
-  const hashes = execFileSync(kFrames, ["--seed", String(seed), "--hash", "--frames", String(last)],
-                              {cwd: kRoot, encoding: "utf8"});
+// The state hashes that `seed` must give at `hashFrames`, from the known table (tests/sim/known_hashes.txt).
+function knownHashes(seed, hashFrames) {
+  const table = fs.readFileSync(path.join(kRoot, "tests/sim/known_hashes.txt"), "utf8");
   const want = {};
-  for (const line of hashes.trim().split("\n")) {
-    const [frame, hash] = line.split(" ");
-    if (hashFrames.includes(Number(frame))) want[frame] = hash;
+  for (const line of table.split("\n")) {
+    const [lineSeed, frame, hash] = line.split(" ");
+    if (Number(lineSeed) === seed && hashFrames.includes(Number(frame))) want[frame] = hash;
   }
+  assert.equal(Object.keys(want).length, hashFrames.length, `the known table has seed ${seed} at frames ${hashFrames}`);
+  return want;
+}
+
+// The known hashes of `seed`, and the picture of `pictureFrame` as galaxy-frames draws it.
+function framesOf(seed, hashFrames, pictureFrame = null) {
+  const want = knownHashes(seed, hashFrames);
   if (pictureFrame === null) return {want, picture: null};
+  assert.ok(kFrames && fs.existsSync(kFrames), "GALAXY_FRAMES names galaxy-frames");
   const pictures = fs.mkdtempSync(path.join(kOut, `frames-${seed}-`));
   execFileSync(kFrames, ["--seed", String(seed), "--frames", String(pictureFrame), "--every", String(pictureFrame),
                          "--out", pictures], {cwd: kRoot});
@@ -256,7 +260,7 @@ function sameAsFrames(ctx, {seeds = [kSeed, 1], hashFrames = [1, 400, 801, 802],
           assert.ok(Math.abs(match.litGot - match.litWant) < 0.02 * match.litWant, `lit ${match.litGot} / ${match.litWant}`);
         });
 
-        test(`state hashes at frames ${hashFrames.join(", ")} equal galaxy-frames'`, () => {
+        test(`state hashes at frames ${hashFrames.join(", ")} equal the known ones`, () => {
           assert.deepEqual(got, want, "the same bits need generation's correctly rounded sin, cos and exp");
         });
       });

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# The same seed must give the same scenario on every platform: the state hashes of chosen frames from
-# hash-probe built with MinGW-w64 and run under Wine, and built with Clang, against galaxy-frames --hash.
-# Usage: tests/wine/hashes.sh [SEED...]   (needs build/ from ./test.sh; four seeds by default)
+# The same seed must give the same scenario on every platform: the state hashes of the known table
+# (tests/sim/known_hashes.txt) from galaxy-frames --hash, and from hash-probe built with MinGW-w64 and run
+# under Wine, and built with Clang.
+# Usage: tests/wine/hashes.sh [SEED...]   (needs build/ from ./test.sh; the table's seeds by default)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
+known=tests/sim/known_hashes.txt
 seeds=("$@")
-# Two scenarios of four galaxies (58258, 5), one of three (3), one of two (1).
-[ ${#seeds[@]} -eq 0 ] && seeds=(58258 5 3 1)
-frames=(1 400 801 802)
+[ ${#seeds[@]} -eq 0 ] && mapfile -t seeds < <(awk '/^[0-9]/ && !seen[$1]++ {print $1}' "$known")
 werror=${GALAXIES_WERROR:-ON}
 
 cmake --build build -j"$(nproc)" --target galaxy-frames hash-probe >/dev/null
@@ -27,18 +27,20 @@ wineserver -w
 
 failed=0
 for seed in "${seeds[@]}"; do
+  awk -v seed="$seed" '$1 == seed {print $2, $3}' "$known" >"$temp/known"
+  mapfile -t frames < <(cut -d' ' -f1 "$temp/known")
+  [ ${#frames[@]} -gt 0 ] || { echo "FAIL: seed $seed is not in $known" >&2; exit 1; }
   build/tools/frames/galaxy-frames --seed "$seed" --hash --frames "${frames[-1]}" |
     awk -v want=" ${frames[*]} " 'index(want, " " $1 " ")' >"$temp/linux"
-  [ "$(wc -l <"$temp/linux")" -eq ${#frames[@]} ] || { echo "FAIL: galaxy-frames gave no hashes for seed $seed" >&2; exit 1; }
   build-clang-probe/tools/probe/hash-probe "$seed" "${frames[@]}" >"$temp/clang"
   env -u DISPLAY wine build-windows-probe/tools/probe/hash-probe.exe "$seed" "${frames[@]}" | tr -d '\r' >"$temp/windows"
-  for platform in clang windows; do
-    if ! diff -u --label "linux (galaxy-frames, g++)" --label "$platform" "$temp/linux" "$temp/$platform"; then
-      echo "FAIL: seed $seed: the $platform build's state hashes differ from Linux's" >&2
+  for platform in linux clang windows; do
+    if ! diff -u --label "known ($known)" --label "$platform" "$temp/known" "$temp/$platform"; then
+      echo "FAIL: seed $seed: the $platform build's state hashes differ from the known ones" >&2
       failed=1
     fi
   done
-  echo "seed $seed: $(tr '\n' ' ' <"$temp/linux")"
+  echo "seed $seed: $(tr '\n' ' ' <"$temp/known")"
 done
 [ $failed -eq 0 ] || exit 1
-echo "Linux (g++), Linux (clang) and Windows (MinGW-w64 under Wine) agree on ${#seeds[@]} seeds"
+echo "Linux (g++), Linux (clang) and Windows (MinGW-w64 under Wine) give the known hashes of ${#seeds[@]} seeds"
