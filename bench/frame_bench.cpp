@@ -13,8 +13,8 @@
 #include "platform/gl.h"
 #include "scene/scene.h"
 #include "sim/sim.h"
-#include "tools/frames/files.h"
-#include "tools/headless/headless_gl.h"
+#include "frames/files.h"
+#include "frames/headless/headless_gl.h"
 
 enum { kWidth = 640, kHeight = 480 };
 

@@ -9,7 +9,7 @@ usage: bench/frames_bench.sh [--build DIR] [--repeats N] [--seed N] [--threads N
 Runs galaxy-frames at 640x480 (801 frames) and 1920x1080 (200 frames) in three ways: drawing only,
 --out (PNG files) and --video, alternating them N times (default 7), and prints the median time of
 each, its frames per second and its ratio to drawing only (1.00: as fast as drawing).
-  --build DIR    the build folder holding tools/frames/galaxy-frames (default build)
+  --build DIR    the build folder holding frames/galaxy-frames (default build)
   --repeats N    runs of each kind at each size (default 7)
   --seed N       the scenario (default 58258: four galaxies of about 1,500 stars)
   --threads N    passed on to galaxy-frames (default: its own choice)
@@ -34,7 +34,7 @@ while [ $# -gt 0 ]; do
         *) usage >&2; exit 2 ;;
     esac
 done
-tool=$build/tools/frames/galaxy-frames
+tool=$build/frames/galaxy-frames
 if [ ! -x "$tool" ]; then
     echo "frames_bench: no $tool; build first (cmake --build $build)" >&2
     exit 1

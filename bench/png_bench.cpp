@@ -10,8 +10,8 @@
 
 #include "scene/scene.h"
 #include "sim/sim.h"
-#include "tools/frames/png_coder.h"
-#include "tools/headless/headless_gl.h"
+#include "frames/png_coder.h"
+#include "frames/headless/headless_gl.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "sim/hash.h"
 #include "sim/sim.h"
 #include "tests/frames/run_tool.h"
-#include "tools/frames/files.h"
-#include "tools/frames/options.h"
+#include "frames/files.h"
+#include "frames/options.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "sim/hash.h"
 #include "sim/sim.h"
 #include "tests/frames/run_tool.h"
-#include "tools/frames/files.h"
-#include "tools/headless/headless_gl.h"
+#include "frames/files.h"
+#include "frames/headless/headless_gl.h"
 
 namespace {
 

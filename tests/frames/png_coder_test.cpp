@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/frames/png_coder.h"
+#include "frames/png_coder.h"
 
 namespace {
 

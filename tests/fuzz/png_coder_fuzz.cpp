@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "tools/frames/png_coder.h"
+#include "frames/png_coder.h"
 
 static uint32_t BigEndian(const unsigned char* p) {
     return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "platform/gl.h"
-#include "tools/headless/headless_gl.h"
+#include "frames/headless/headless_gl.h"
 
 namespace {
 

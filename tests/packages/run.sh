@@ -62,7 +62,7 @@ reproducible() {
 
 deb() {
   frames_tool
-  build/tools/frames/galaxy-frames --seed 58258 --hash >"$temp/frames-58258.hashes"
+  build/frames/galaxy-frames --seed 58258 --hash >"$temp/frames-58258.hashes"
   # The root is kept past the check, its mounts gone, for the screenshots and lists the test left in it.
   local status=0 kept=$temp/root
   tools/fresh-machine-check.sh --user watcher --logs "$out/deb" --keep-root "$kept" --add "$deb" \

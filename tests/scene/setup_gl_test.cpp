@@ -11,7 +11,7 @@
 #include "tests/scene/dib_writer.h"
 #include "tests/scene/temp_dir.h"
 #include "tests/support/fake_win32.h"
-#include "tools/headless/headless_gl.h"
+#include "frames/headless/headless_gl.h"
 
 namespace {
 

@@ -34,6 +34,6 @@ for browser in "${browsers[@]}"; do
   out=$root/build-web-tests/out/$browser
   rm -rf "$out"
   mkdir -p "$out"
-  GALAXIES_WEB_DIR=${GALAXIES_WEB_DIR:-$root/build-web/app} GALAXY_FRAMES=$root/build/tools/frames/galaxy-frames GALAXIES_WEB_OUT=$out \
+  GALAXIES_WEB_DIR=${GALAXIES_WEB_DIR:-$root/build-web/app} GALAXY_FRAMES=$root/build/frames/galaxy-frames GALAXIES_WEB_OUT=$out \
     node "${pattern[@]}" "$here/${tests[$browser]}"
 done

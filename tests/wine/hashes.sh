@@ -30,7 +30,7 @@ for seed in "${seeds[@]}"; do
   awk -v seed="$seed" '$1 == seed {print $2, $3}' "$known" >"$temp/known"
   mapfile -t frames < <(cut -d' ' -f1 "$temp/known")
   [ ${#frames[@]} -gt 0 ] || { echo "FAIL: seed $seed is not in $known" >&2; exit 1; }
-  build/tools/frames/galaxy-frames --seed "$seed" --hash --frames "${frames[-1]}" |
+  build/frames/galaxy-frames --seed "$seed" --hash --frames "${frames[-1]}" |
     awk -v want=" ${frames[*]} " 'index(want, " " $1 " ")' >"$temp/linux"
   build-clang-probe/tools/probe/hash-probe "$seed" "${frames[@]}" >"$temp/clang"
   env -u DISPLAY wine build-windows-probe/tools/probe/hash-probe.exe "$seed" "${frames[@]}" | tr -d '\r' >"$temp/windows"

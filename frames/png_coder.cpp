@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "tools/frames/png_coder.h"
+#include "frames/png_coder.h"
 
 namespace {
 

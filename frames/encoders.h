@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "tools/frames/options.h"
-#include "tools/frames/video.h"
+#include "frames/options.h"
+#include "frames/video.h"
 
 struct FrameSlot {
     std::vector<unsigned char> pixels;

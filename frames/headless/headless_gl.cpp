@@ -1,5 +1,5 @@
 // The headless OpenGL context: an EGL surfaceless display, a compatibility context and its offscreen buffer.
-#include "tools/headless/headless_gl.h"
+#include "frames/headless/headless_gl.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>

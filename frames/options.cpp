@@ -6,9 +6,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "tools/frames/options.h"
+#include "frames/options.h"
 
-#include "tools/frames/files.h"
+#include "frames/files.h"
 
 static const long kMaxFrames = 100000000;
 static const long kMaxSide = 16384;

@@ -8,10 +8,10 @@
 #include <string>
 #include <system_error>
 
-#include "tools/frames/encoders.h"
+#include "frames/encoders.h"
 
-#include "tools/frames/files.h"
-#include "tools/frames/png_coder.h"
+#include "frames/files.h"
+#include "frames/png_coder.h"
 
 static std::string FramePath(const FrameOutput* output, int frame, int temporary) {
     char name[64];

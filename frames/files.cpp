@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/frames/files.h"
-#include "tools/frames/png_coder.h"
+#include "frames/files.h"
+#include "frames/png_coder.h"
 
 // The test hook GALAXY_FRAMES_TEST_DISK_BYTES makes the run's files share a disk of that many bytes:
 // the write that would pass it fails as a full disk does. -1 when unset.

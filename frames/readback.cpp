@@ -4,9 +4,9 @@
 #include <string>
 #include <system_error>
 
-#include "tools/frames/readback.h"
+#include "frames/readback.h"
 
-#include "tools/headless/headless_gl.h"
+#include "frames/headless/headless_gl.h"
 
 // The reader thread: each kept frame into a free output buffer, and its ring buffer free again.
 static void ReadFramesBack(FrameReader* reader) {

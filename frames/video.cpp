@@ -12,9 +12,9 @@
 
 #include <string>
 
-#include "tools/frames/video.h"
+#include "frames/video.h"
 
-#include "tools/frames/files.h"
+#include "frames/files.h"
 
 int SendVideoFrame(VideoOutput* video, const unsigned char* pixels, size_t size) {
     size_t sent = 0;

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "tools/frames/encoders.h"
+#include "frames/encoders.h"
 
 enum { kReadBackRing = 4 };
 

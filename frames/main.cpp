@@ -13,12 +13,12 @@
 #include "scene/scene.h"
 #include "sim/hash.h"
 #include "sim/sim.h"
-#include "tools/frames/encoders.h"
-#include "tools/frames/files.h"
-#include "tools/frames/options.h"
-#include "tools/frames/readback.h"
-#include "tools/frames/star_folder.h"
-#include "tools/headless/headless_gl.h"
+#include "frames/encoders.h"
+#include "frames/files.h"
+#include "frames/options.h"
+#include "frames/readback.h"
+#include "frames/star_folder.h"
+#include "frames/headless/headless_gl.h"
 
 // SIGINT or SIGTERM: the drawing stops at the next frame, and what is unfinished is removed.
 static volatile sig_atomic_t s_stopSignal = 0;

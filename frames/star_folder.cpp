@@ -1,6 +1,6 @@
 // The installed data folder lies at GALAXIES_FRAMES_DATA_FROM_BIN from the folder of the tool's own
 // executable, so an installed tree works under any prefix and names no path of the build machine.
-#include "tools/frames/star_folder.h"
+#include "frames/star_folder.h"
 
 #include <fcntl.h>
 #include <limits.h>
