@@ -46,13 +46,28 @@ if(TARGET galaxy-frames)
   install(TARGETS galaxy-frames RUNTIME DESTINATION ${GALAXIES_GAMES_BINDIR})
   install(FILES ${CMAKE_BINARY_DIR}/man/galaxy-frames.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
-  # Rewrites the committed icon from the program's own rendering; run it by hand after changing the scene.
+  # Rewrites the committed icons from the program's own rendering; run it by hand after changing the scene.
+  # The desktop's, and the web page's at the sizes phones ask for; the maskable one is drawn from farther
+  # away, so that the galaxies stay inside the circle that any mask leaves.
+  set(icon_commands)
+  foreach(icon "256;-6;${GALAXIES_PACKAGING}/galaxies.png"
+               "180;-6;${CMAKE_SOURCE_DIR}/platform/web/icons/galaxies-180.png"
+               "192;-6;${CMAKE_SOURCE_DIR}/platform/web/icons/galaxies-192.png"
+               "512;-6;${CMAKE_SOURCE_DIR}/platform/web/icons/galaxies-512.png"
+               "512;-9;${CMAKE_SOURCE_DIR}/platform/web/icons/galaxies-maskable-512.png")
+    list(GET icon 0 side)
+    list(GET icon 1 zoom)
+    list(GET icon 2 file)
+    set(drawn ${CMAKE_BINARY_DIR}/icon/${side}${zoom})
+    list(APPEND icon_commands
+      COMMAND galaxy-frames --seed 58258 --size ${side}x${side} --frames 280 --every 280 --zoom ${zoom} --out ${drawn}
+      COMMAND ${CMAKE_COMMAND} -E copy ${drawn}/frame-000280.png ${file})
+  endforeach()
   add_custom_target(icon_png
     COMMAND ${CMAKE_COMMAND} -E remove_directory ${CMAKE_BINARY_DIR}/icon
-    COMMAND galaxy-frames --seed 58258 --size 256x256 --frames 280 --every 280 --zoom -6 --out ${CMAKE_BINARY_DIR}/icon
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/icon/frame-000280.png ${GALAXIES_PACKAGING}/galaxies.png
+    ${icon_commands}
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-    COMMENT "Writing packaging/galaxies.png")
+    COMMENT "Writing packaging/galaxies.png and platform/web/icons/")
 endif()
 install(FILES ${CMAKE_BINARY_DIR}/man/galaxies.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${GALAXIES_PACKAGING}/io.github.galaxies.Galaxies.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -109,11 +109,15 @@ stamp "$win"
 webname=galaxies-$version-web
 CFLAGS=$prefix_map CXXFLAGS=$prefix_map tools/build-web.sh "$work/web" >/dev/null
 web=$work/bundle/$webname
-rm -rf "$work/bundle" && mkdir -p "$web/Data"
-cp "$work/web/app/galaxies.html" "$work/web/app/galaxies.js" "$work/web/app/galaxies.wasm" "$web/"
+rm -rf "$work/bundle" && mkdir -p "$web/Data" "$web/icons"
+cp "$work/web/app/galaxies.html" "$work/web/app/galaxies.js" "$work/web/app/galaxies.wasm" \
+  "$work/web/app/galaxies.webmanifest" "$web/"
+cp "$work/web/app/icons/"*.png "$web/icons/"
 cp Data/Star.bmp "$web/Data/"
 cp packaging/web/index.html LICENSE "$web/"
-chmod 644 "$web"/*.* "$web/LICENSE"
+# The service worker names the bundle's files, index.html among them, and their digest.
+tools/web/stamp-worker.sh "$web"
+chmod 644 "$web"/*.* "$web/LICENSE" "$web/icons/"*
 stamp "$work/bundle"
 tar -C "$work/bundle" --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
   --format=gnu -cf - "$webname" | gzip -9n >"$out/$webname.tar.gz"

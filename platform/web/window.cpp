@@ -26,14 +26,8 @@ EM_JS(void, WebMakeCanvas, (int width, int height, const char* title), {
     document.title = UTF8ToString(title);
 });
 
-// The page's stand-in for keeping the screen saver off: a screen wake lock while it is held.
-EM_JS(void, WebHoldScreen, (int hold), {
-    if (Module.wakeLock) Module.wakeLock.release().catch(function(){});
-    Module.wakeLock = null;
-    if (!hold || !navigator.wakeLock) return;
-    navigator.wakeLock.request("screen").then(
-        function(lock) { Module.wakeLock = lock; }, function(){});
-});
+// The page's stand-in for keeping the screen saver off: a screen wake lock while it is held (awake.js).
+EM_JS(void, WebHoldScreen, (int hold), { Module.holdScreen(hold); });
 
 bool g_webScreenSaverAllowed = true;
 

@@ -207,6 +207,20 @@ function badBitmap(ctx) {
   });
 }
 
+// The page's service worker, which keeps its files for playing with no network (app_test.js tests that on the
+// bundle, in Chromium).
+function offline(ctx) {
+  test("the service worker registers and takes the page, which plays on", async () => {
+    const page = await ctx.open({answers: [false]});
+    await page.waitFor(() => !!navigator.serviceWorker.controller);
+    assert.match(await page.evaluate(() => navigator.serviceWorker.controller.scriptURL), /\/worker\.js$/);
+    const frames = await page.evaluate(() => window.demo.frames);
+    await waitForFrames(page, frames + 30);
+    assert.deepEqual(messages(page), [kStart]);
+    await ctx.done(page);
+  });
+}
+
 // The state hashes that `seed` must give at `hashFrames`, from the known table (tests/sim/known_hashes.txt).
 function knownHashes(seed, hashFrames) {
   const table = fs.readFileSync(path.join(kRoot, "tests/sim/known_hashes.txt"), "utf8");
@@ -268,4 +282,5 @@ function sameAsFrames(ctx, {seeds = [kSeed, 1], hashFrames = [1, 400, 801, 802],
   });
 }
 
-module.exports = {useBrowser, startQuestion, runningDemo, badBitmap, sameAsFrames, framesOf, messages, kSeed, kStart};
+module.exports = {useBrowser, startQuestion, runningDemo, badBitmap, offline, sameAsFrames, framesOf, knownHashes, messages,
+                  kSeed, kStart};

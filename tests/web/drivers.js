@@ -63,27 +63,49 @@ function listen(page, answers) {
 const kChromiumArgs = ["--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--disable-background-networking",
                        "--disable-component-update", "--disable-sync", "--no-first-run", "--disable-quic"];
 
+const kDesktop = {viewport: {width: 800, height: 640}};
+
+function wrapPlaywright(raw) {
+  return wrap(raw, {
+    waitForFunction: (fn, arg, timeout) => raw.waitForFunction(fn, arg, {timeout}),
+    addInitScript: (fn, arg) => raw.addInitScript(fn, arg),
+  });
+}
+
+function chromiumOptions(extraArgs) {
+  const executablePath = process.env.GALAXIES_CHROMIUM || onPath(["chromium", "chromium-browser"],
+    "Chromium (install Debian's chromium, or set GALAXIES_CHROMIUM)");
+  return {executablePath, args: [...kChromiumArgs, ...extraArgs]};
+}
+
 const chromium = {
   name: "chromium",
   // Playwright adds --no-sandbox itself when it runs as root, where Chromium's sandbox cannot start.
+  // Each page is in a context of its own, with its own storage and service workers.
   async launch(extraArgs = []) {
     const {chromium: playwright} = require("playwright-core");
-    const executablePath = process.env.GALAXIES_CHROMIUM || onPath(["chromium", "chromium-browser"],
-      "Chromium (install Debian's chromium, or set GALAXIES_CHROMIUM)");
-    const browser = await playwright.launch({executablePath, args: [...kChromiumArgs, ...extraArgs]});
+    const browser = await playwright.launch(chromiumOptions(extraArgs));
     return {
       raw: browser,
       close: () => browser.close(),
       // `device`: a Playwright context's screen and input, such as a phone's.
-      async newPage({device = {viewport: {width: 800, height: 640}}} = {}) {
+      async newPage({device = kDesktop} = {}) {
         const context = await browser.newContext(device);
         const raw = await context.newPage();
         raw.on("close", () => context.close().catch(() => {}));
-        return wrap(raw, {
-          waitForFunction: (fn, arg, timeout) => raw.waitForFunction(fn, arg, {timeout}),
-          addInitScript: (fn, arg) => raw.addInitScript(fn, arg),
-        });
+        return wrapPlaywright(raw);
       },
+    };
+  },
+  // A browser with a profile of its own in `folder`, as a person's is: some of Chromium's answers, such as
+  // whether a page can be installed, differ in the throwaway contexts of launch().
+  async launchProfile(folder, {device = kDesktop} = {}) {
+    const {chromium: playwright} = require("playwright-core");
+    const context = await playwright.launchPersistentContext(folder, {...chromiumOptions([]), ...device});
+    return {
+      raw: context,
+      close: () => context.close(),
+      newPage: async () => wrapPlaywright(await context.newPage()),
     };
   },
 };
@@ -127,9 +149,12 @@ const firefox = {
         await browser.close();
         xvfb.stop();
       },
+      // Each page in a context of its own, with its own storage and service workers.
       async newPage() {
-        const raw = await browser.newPage();
-        await raw.setViewport({width: 800, height: 640});
+        const context = await browser.createBrowserContext();
+        const raw = await context.newPage();
+        raw.on("close", () => context.close().catch(() => {}));
+        await raw.setViewport(kDesktop.viewport);
         return wrap(raw, {
           waitForFunction: (fn, arg, timeout) => raw.waitForFunction(fn, {timeout}, arg),
           addInitScript: (fn, arg) => raw.evaluateOnNewDocument(fn, arg),

@@ -3,10 +3,11 @@
 // Run by tests/web/run.sh firefox.
 "use strict";
 const {firefox} = require("./drivers.js");
-const {useBrowser, startQuestion, runningDemo, badBitmap, sameAsFrames} = require("./cases.js");
+const {useBrowser, startQuestion, runningDemo, badBitmap, offline, sameAsFrames} = require("./cases.js");
 
 const ctx = useBrowser(firefox);
 startQuestion(ctx);
 runningDemo(ctx, {hidden: false});
 badBitmap(ctx);
+offline(ctx);
 sameAsFrames(ctx, {hashFrames: [1, 400]});

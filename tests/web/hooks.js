@@ -8,13 +8,17 @@ function installHooks({hashesAt, pixelsAt, seconds}) {
   window.demo = demo;
   // The program seeds its scenarios from the clock's seconds: a fixed clock gives a known scenario.
   if (seconds != null) Date.now = () => seconds * 1000;
-  // Screen wake locks asked for: the window keeps the screen saver off.
+  // Screen wake locks asked for, and those given that are still held: the window keeps the screen saver off.
   demo.wakeLocks = 0;
+  const locks = [];
+  demo.locksHeld = () => locks.filter((lock) => !lock.released).length;
   if (navigator.wakeLock) {
     const request = navigator.wakeLock.request.bind(navigator.wakeLock);
-    navigator.wakeLock.request = (type) => {
+    navigator.wakeLock.request = async (type) => {
       demo.wakeLocks++;
-      return request(type);
+      const lock = await request(type);
+      locks.push(lock);
+      return lock;
     };
   }
   // Whether each key's browser default was prevented, seen last, after the page's own handlers.

@@ -8,13 +8,14 @@ const assert = require("assert/strict");
 const path = require("path");
 const {describe, test} = require("node:test");
 const {chromium, waitForFrames, waitForEnd} = require("./drivers.js");
-const {useBrowser, startQuestion, runningDemo, badBitmap, sameAsFrames, framesOf, messages, kSeed, kStart} =
+const {useBrowser, startQuestion, runningDemo, badBitmap, offline, sameAsFrames, framesOf, messages, kSeed, kStart} =
   require("./cases.js");
 
 const ctx = useBrowser(chromium);
 startQuestion(ctx);
 runningDemo(ctx);
 badBitmap(ctx);
+offline(ctx);
 
 const kNoContext = "ERROR\n\nCan't Create A GL Rendering Context.";
 

@@ -11,6 +11,7 @@ const kTypes = {
   ".wasm": "application/wasm",
   ".bmp": "image/bmp",
   ".png": "image/png",
+  ".webmanifest": "application/manifest+json",
 };
 
 // The request handler that serves `folder`.
