@@ -112,6 +112,8 @@ web() {
   poll_url "http://127.0.0.1:$port/demos/galaxies/" | grep -q 'url=galaxies.html' || status=1
   GALAXIES_WEB_URL=http://127.0.0.1:$port/demos/galaxies/galaxies.html GALAXIES_WEB_DIR=$site/demos/galaxies \
     tests/web/run.sh chromium 'the start question|moving stars|state hashes' || status=$?
+  # The bundle as an app: installed, offline, a new build, the wake lock and the fit, on servers of its own.
+  GALAXIES_WEB_BUNDLE=$site/demos/galaxies tests/web/run.sh app || status=$?
   kill "$server"
   wait "$server" 2>/dev/null || true
   return $status
