@@ -272,7 +272,7 @@ describe("without a working service worker the page plays as before", () => {
     {name: "no worker on the server", change: (folder) => fs.rmSync(path.join(folder, "worker.js")),
      allowed: [/A bad HTTP response code \(404\) was received when fetching the script/]},
     {name: "a worker that does not parse", change: (folder) => fs.writeFileSync(path.join(folder, "worker.js"), "{(\n")},
-    {name: "plain http from another host", host: "galaxies.test"},
+    {name: "plain http from another host", host: "galaxies.test", noWorkers: true},
   ];
   for (const c of cases) {
     test(c.name, async () => {
@@ -289,6 +289,7 @@ describe("without a working service worker the page plays as before", () => {
         const page = await openDemo(plain, url, {answers: [false], seconds: kSeed});
         await waitForFrames(page, 30);
         assert.equal(await page.evaluate(() => !!(navigator.serviceWorker && navigator.serviceWorker.controller)), false);
+        if (c.noWorkers) assert.equal(await page.evaluate(() => "serviceWorker" in navigator), false, "no service workers");
         assert.deepEqual(messages(page), [kStart]);
         await done(page, c.allowed);
       } finally {
