@@ -19,6 +19,8 @@ const {knownHashes, messages, kSeed, kStart} = require("./cases.js");
 const kBundle = process.env.GALAXIES_WEB_BUNDLE;
 const kRoot = path.resolve(__dirname, "../..");
 const kTemp = fs.mkdtempSync(path.join(os.tmpdir(), "galaxies-app-"));
+// Screenshots (tests/web/run.sh names the folder).
+const kOut = process.env.GALAXIES_WEB_OUT || os.tmpdir();
 const kNewBuild = /A new build of the demo has arrived: reload the page to run it\./;
 
 const sha256 = (data) => crypto.createHash("sha256").update(data).digest("hex");
@@ -236,6 +238,7 @@ test("a new build takes over whole: the open page says so, and after a reload ev
   await setHidden(page, false);
   await page.waitFor((pattern) => new RegExp(pattern).test(document.getElementById("status").textContent),
                      kNewBuild.source);
+  await page.screenshot(path.join(kOut, "new-build.png"));
   // The page goes on with the build it has loaded.
   const frames = await page.evaluate(() => window.demo.frames);
   await waitForFrames(page, frames + 10);
@@ -361,7 +364,7 @@ describe("the page's fit", () => {
     // As large as the height left by the status line allows, at 4:3.
     assert.ok(Math.abs(width / height - 4 / 3) < 0.01 && height > view.high - (view.status[1] - view.status[0]) - 40,
               JSON.stringify(view));
-    await page.screenshot(path.join(process.env.GALAXIES_WEB_OUT || kTemp, "landscape-phone.png"));
+    await page.screenshot(path.join(kOut, "landscape-phone.png"));
     await done(page);
   });
 
