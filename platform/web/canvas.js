@@ -1,6 +1,6 @@
 // The canvas's size on the page: as wide as the page allows up to the size the program asks for (the
 // whole screen when fullscreen), in the shape it asks for, and with a drawing buffer of the screen's own
-// pixels, so that a dense screen shows the stars sharp instead of scaled up. Beside the fullscreen, the
+// pixels, so that a dense screen shows the stars sharp instead of scaled up. Outside fullscreen the
 // page's lines of text stay in view under it, as on a phone turned on its side.
 Module.fitCanvas = function(canvas) {
   var asked = Module.askedSize || [canvas.width, canvas.height];
