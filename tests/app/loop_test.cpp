@@ -192,6 +192,9 @@ TEST_P(Loop, RunsAsScripted) {
         ASSERT_NE(ApplyZoom(c.zoomSteps), ApplyZoom(c.otherZoomOrder));
     }
 
+    size_t lastPeek = 0;
+    for (size_t i = 0; i < g_fake.calls.size(); ++i)
+        if (g_fake.calls[i].rfind("PeekMessageA", 0) == 0) lastPeek = i;
     ASSERT_EQ(g_fake.windows.size(), c.windows.size());
     for (size_t i = 0; i < c.windows.size(); ++i) {
         SCOPED_TRACE("window " + std::to_string(i));
@@ -203,8 +206,9 @@ TEST_P(Loop, RunsAsScripted) {
         // Every window goes through the teardown, none through the close request.
         ASSERT_NE(window.destroyedAt, FakeWin32::npos);
         EXPECT_EQ(g_fake.calls[window.destroyedAt].rfind("DestroyWindow(", 0), 0u) << g_fake.calls[window.destroyedAt];
-        if (g_fake.quitTakenAt != FakeWin32::npos) {
-            EXPECT_GT(window.destroyedAt, g_fake.quitTakenAt);
+        // After a close request, only once the loop has taken the quit message, its last PeekMessageA.
+        if (exitCode == 0) {
+            EXPECT_GT(window.destroyedAt, lastPeek);
         }
     }
     EXPECT_EQ(CountCalls("UnregisterClassA"), c.teardowns);

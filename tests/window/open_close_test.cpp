@@ -184,8 +184,7 @@ TEST_P(Opening, MakesEverythingInOrderAndTearsItDown) {
     EXPECT_EQ(window.instance, g_instance);
     EXPECT_EQ(window.param, nullptr);
     EXPECT_TRUE(window.visible);
-    EXPECT_EQ(g_fake.focus, g_window);
-    EXPECT_EQ(g_fake.activeWindow, g_window);
+    EXPECT_EQ(FakeFocus(), g_window);
     EXPECT_TRUE(g_windowActive);
 
     EXPECT_EQ(g_deviceContext, window.deviceContext);
@@ -217,7 +216,7 @@ TEST_P(Opening, MakesEverythingInOrderAndTearsItDown) {
     EXPECT_TRUE(AllHandlesNull());
     EXPECT_EQ(g_fullscreen, c.fullscreenAfter);
     EXPECT_EQ(FakeLiveWindowCount(), 0);
-    EXPECT_FALSE(g_fake.classes[0].registered);
+    EXPECT_FALSE(FakeClassRegistered(g_fake.classes[0]));
     EXPECT_FALSE(g_fake.displaySwitched);
     EXPECT_EQ(g_fake.cursorCount, 0);
     EXPECT_EQ(g_fake.currentContext, nullptr);
@@ -435,7 +434,7 @@ TEST_F(SceneWindowTest, AReopeningThatFailsAtTheWindowReleasesOnlyItsClass) {
                                         "AdjustWindowRectEx", "CreateWindowExA", "UnregisterClassA", "MessageBoxA"}));
     ExpectBoxes({OpeningError("Window Creation Error.")});
     EXPECT_TRUE(AllHandlesNull());
-    EXPECT_FALSE(g_fake.classes.back().registered);
+    EXPECT_FALSE(FakeClassRegistered(g_fake.classes.back()));
 }
 
 TEST_F(SceneWindowTest, LaterOpeningsAskForThePixelFormatOfTheFirst) {
