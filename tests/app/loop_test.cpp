@@ -73,6 +73,10 @@ std::vector<LoopCase> LoopCases() {
                      {start}, 1, {}, {}});
     cases.push_back({"CloseRequestAfterAKey", {IDNO}, true, false, "", 0,
                      {AtPeek(2, {FakeKeyDown('Q'), FakeCloseRequest()})}, 0, 1, 1, "", "", {start}, 1, {}, {'Q'}});
+    // A key that comes after the close request, before the loop has taken the quit, is still handled.
+    cases.push_back({"AKeyAfterTheCloseRequest", {IDNO}, true, false, "", 0,
+                     {AtPeek(3, {FakeCloseRequest()}), AtPeek(4, {FakeKeyDown('Q')})}, 0, 2, 2, "", "", {start}, 1, {},
+                     {'Q'}});
     cases.push_back({"CloseRequestWhileMinimised", {IDNO}, true, false, "", 0,
                      {AtPeek(2, {FakeMinimise()}), AtPeek(4, {FakeCloseRequest()})}, 0, 1, 2, "", "", {start}, 1, {},
                      {}});
