@@ -37,7 +37,8 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM l
     switch (message) {
     case WM_CLOSE: PlatformDestroy(w); return 0;
     case WM_SYSKEYDOWN:
-        if (wParam == VK_F4 && (lParam & ((LPARAM)1 << 29))) QueuePost(window, WM_SYSCOMMAND, SC_CLOSE, 0, BackendClock());
+        if (wParam == VK_F4 && (lParam & ((LPARAM)1 << 29)))
+            QueuePost(window, WM_SYSCOMMAND, SC_CLOSE, 0, BackendClock());
         return 0;
     case WM_SYSCOMMAND:
         // The low four bits are the system's own.

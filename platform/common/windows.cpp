@@ -144,7 +144,8 @@ void PlatformActivate(PlatformWindow* window) {
     PlatformWindow* previous = g_platformFocus;
     if (previous) PlatformDeactivate(previous);
     g_platformFocus = window;
-    PlatformSend(window, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, window->minimized ? 1 : 0), (LPARAM)PlatformHandle(previous));
+    PlatformSend(window, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, window->minimized ? 1 : 0),
+                 (LPARAM)PlatformHandle(previous));
     if (g_platformFocus == window) PlatformSend(window, WM_SETFOCUS, (WPARAM)PlatformHandle(previous), 0);
 }
 
