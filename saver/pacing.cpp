@@ -6,13 +6,13 @@ void StartPacing(FramePacer* pacer, int64_t period, int64_t now) {
     pacer->due = now;
 }
 
-int64_t PacingWait(const FramePacer* pacer, int64_t now) { return pacer->due > now ? pacer->due - now : 0; }
-
-void PacingFrameDrawn(FramePacer* pacer, int64_t now) {
-    pacer->due += pacer->period;
-    // A clock that went back (a new clock, or one set by hand) would hold the next frame back as long.
-    if (now - pacer->due > pacer->period || pacer->due - now > pacer->period) pacer->due = now + pacer->period;
+int64_t PacingWait(FramePacer* pacer, int64_t now) {
+    // A clock that went back (one set by hand) would otherwise hold the next frame back as long.
+    if (now - pacer->due > pacer->period || pacer->due - now > pacer->period) pacer->due = now;
+    return pacer->due > now ? pacer->due - now : 0;
 }
+
+void PacingFrameDrawn(FramePacer* pacer) { pacer->due += pacer->period; }
 
 void StartRateMeter(RateMeter* meter, int64_t now) {
     meter->since = now;

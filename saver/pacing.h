@@ -16,12 +16,12 @@ struct RateMeter {
 
 // The first frame is due at once.
 void StartPacing(FramePacer* pacer, int64_t period, int64_t now);
-// Microseconds to wait before the next frame; 0 when it is due.
-int64_t PacingWait(const FramePacer* pacer, int64_t now);
-// A frame has been drawn at `now`: the next is due one period after this one was. When that is still more
-// than a period behind `now` (a stopped process, a suspend, a slow frame), the schedule starts again from now,
-// so that no burst of frames catches up.
-void PacingFrameDrawn(FramePacer* pacer, int64_t now);
+// Microseconds to wait before the next frame; 0 when it is due. When the saver is more than a period behind
+// (a stopped process, a suspend, slow frames) or the clock went back, the schedule starts again from now: the
+// frame is due at once and the next one a period after it, so no burst of frames catches up.
+int64_t PacingWait(FramePacer* pacer, int64_t now);
+// A frame has been drawn: the next is due one period after this one was.
+void PacingFrameDrawn(FramePacer* pacer);
 
 void StartRateMeter(RateMeter* meter, int64_t now);
 // Counts a frame drawn at `now`; each whole second ended updates `shown`.

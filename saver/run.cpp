@@ -214,9 +214,8 @@ int RunSaver(const SaverOptions* options, uint32_t seed) {
         }
         DrawSaverFrame(options->showRate, meter.shown);
         SwapBuffers(g_deviceContext);
-        int64_t now = SaverClock();
-        PacingFrameDrawn(&pacer, now);
-        CountFrame(&meter, now);
+        PacingFrameDrawn(&pacer);
+        CountFrame(&meter, SaverClock());
     }
     CloseSaverWindow();
     return 0;
