@@ -87,13 +87,16 @@ static void CloseSaverWindow() {
         wglDeleteContext(g_renderContext);
         g_renderContext = NULL;
     }
-    // A window that went with its parent has no device context left to release.
-    if (g_window && IsWindow(g_window)) {
-        if (g_deviceContext) ReleaseDC(g_window, g_deviceContext);
-        DestroyWindow(g_window);
-    }
-    g_deviceContext = NULL;
+    // Forgotten first, so that its WM_DESTROY posts no quit message: one waiting in the queue would end the
+    // failure's box as soon as it showed. A window that went with its parent has nothing left to release.
+    HWND window = g_window;
+    HDC deviceContext = g_deviceContext;
     g_window = NULL;
+    g_deviceContext = NULL;
+    if (window && IsWindow(window)) {
+        if (deviceContext) ReleaseDC(window, deviceContext);
+        DestroyWindow(window);
+    }
     UnregisterClassA(kSaverClass, g_instance);
     g_instance = NULL;
     if (g_saverCursorHidden) ShowCursor(TRUE);
@@ -171,10 +174,16 @@ int RunSaver(const SaverOptions* options, uint32_t seed) {
     GetClientRect(g_window, &client);
     g_saverWidth = client.right - client.left;
     g_saverHeight = client.bottom - client.top;
-    // The context comes before the window shows, so that a full-screen saver that cannot draw leaves its box
-    // on a screen it has not covered.
+    // The context and the scene come before the window shows, so that a full-screen saver that cannot draw
+    // leaves its box on a screen it has not covered.
     const char* failure = MakeSceneContext(32);
     if (failure) return FailSaver(failure);
+    g_zoom = -options->zoom;
+    if (g_saverViewportCount <= 1) ResizeScene(g_saverWidth, g_saverHeight);
+    if (!SetupScene()) return FailSaver("Initialization Failed.");
+    // The set-up seeded from the clock alone; savers started in the same second must differ.
+    SeedRandom(seed);
+    GenerateScenario();
 
     ShowWindow(g_window, SW_SHOW);
     if (g_saverMode == kSaverFullScreen || g_saverMode == kSaverOwnWindow) {
@@ -185,12 +194,6 @@ int RunSaver(const SaverOptions* options, uint32_t seed) {
         ShowCursor(FALSE);
         g_saverCursorHidden = true;
     }
-    g_zoom = -options->zoom;
-    if (g_saverViewportCount <= 1) ResizeScene(g_saverWidth, g_saverHeight);
-    if (!SetupScene()) return FailSaver("Initialization Failed.");
-    // The set-up seeded from the clock alone; savers started in the same second must differ.
-    SeedRandom(seed);
-    GenerateScenario();
 
     FramePacer pacer;
     RateMeter meter;

@@ -141,3 +141,12 @@ point_at() {
   read -r x y w h <<<"$(geometry "$1")"
   xdotool mousemove $((x + w / 2)) $((y + h / 2))
 }
+
+# Measures of a screenshot, with ImageMagick. lit FILE: the share of pixels brighter than 10%. coloured FILE:
+# how many pixels are both lit and of a clear hue (saturation above 35%), which white or grey stars are not.
+lit() { convert "$1" -colorspace Gray -threshold 10% -format '%[fx:mean]' info:; }
+coloured() {
+  convert "$1" -colorspace HSL -channel G -threshold 35% -channel B -threshold 10% +channel -separate -delete 0 \
+    -compose multiply -composite -format '%[fx:round(mean * w * h)]' info:
+}
+above() { awk -v v="$1" -v low="$2" 'BEGIN { exit !(v > low) }'; }

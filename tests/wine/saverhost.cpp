@@ -7,6 +7,7 @@
 //                                  settings dialog is owned by that window, then cancels it
 //   saverhost dialog               prints the settings dialog's two texts, one a line
 //   saverhost set ZOOM RATE        types both into the settings dialog and presses OK
+//   saverhost cancel               presses the settings dialog's Cancel
 //   saverhost popup                prints the full-screen saver's window: rectangle, topmost, visible, and the
 //                                  virtual screen
 // Exits 1 on a failed check, with the reason on standard error.
@@ -150,6 +151,13 @@ static int Set(const char* zoom, const char* rate) {
     return 0;
 }
 
+static int Cancel() {
+    HWND dialog = FindDialog();
+    if (!dialog) return Fail("no settings dialog");
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)GetDlgItem(dialog, IDCANCEL));
+    return 0;
+}
+
 static int Popup() {
     HWND popup = FindWindowA("Galaxies", NULL);
     if (!popup) return 1;
@@ -169,7 +177,8 @@ int main(int argc, char** argv) {
     if (argc == 4 && !strcmp(argv[1], "owned")) return Owned(argv[2], argv[3]);
     if (argc == 2 && !strcmp(argv[1], "dialog")) return Dialog();
     if (argc == 4 && !strcmp(argv[1], "set")) return Set(argv[2], argv[3]);
+    if (argc == 2 && !strcmp(argv[1], "cancel")) return Cancel();
     if (argc == 2 && !strcmp(argv[1], "popup")) return Popup();
-    fprintf(stderr, "usage: saverhost preview|owned SCR FORMAT | dialog | set ZOOM RATE | popup\n");
+    fprintf(stderr, "usage: saverhost preview|owned SCR FORMAT | dialog | set ZOOM RATE | cancel | popup\n");
     return 2;
 }
