@@ -46,7 +46,7 @@ package=(dpkg-dev lintian desktop-file-utils appstream zip unzip)
 # too the daemons and tools that the root installs, for trying the hack by hand: xscreensaver with its GL
 # visual helper, MATE's screensaver on a session bus, monitors made with xrandr, the settings file's checker.
 screensaver=(libx11-dev mmdebstrap xscreensaver xscreensaver-gl mate-screensaver dbus dbus-x11
-  dconf-gsettings-backend x11-xserver-utils libxml2-utils)
+  dconf-gsettings-backend libglib2.0-bin x11-xserver-utils libxml2-utils)
 # Why two builds differ, file by file (without its recommends, which are a few hundred packages).
 diffoscope=(diffoscope-minimal)
 

@@ -6,9 +6,11 @@ XVFB_PID=""
 WM_PID=""
 APP_PID=""
 APP_CODE=""
+HELPER_PID=""  # another process of the test's own on the display, ended with it
 
 xvfb_cleanup() {
   [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
+  [ -n "$HELPER_PID" ] && kill "$HELPER_PID" 2>/dev/null
   [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
   wait 2>/dev/null

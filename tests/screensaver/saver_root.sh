@@ -19,7 +19,7 @@ hack=/usr/libexec/xscreensaver/galaxies
 if [ ! -x "$hack" ]; then
   sudo apt-get update -q >"$outroot/apt-update.log"
   sudo -E apt-get install -y -q --no-install-recommends "$deb" xscreensaver xscreensaver-gl mate-screensaver \
-    dbus dbus-x11 dconf-gsettings-backend x11-xserver-utils xvfb xdotool x11-utils x11-apps imagemagick \
+    dbus dbus-x11 dconf-gsettings-backend libglib2.0-bin x11-xserver-utils xvfb xdotool x11-utils x11-apps imagemagick \
     >"$outroot/apt-install.log" 2>&1 || { tail -n 30 "$outroot/apt-install.log"; exit 1; }
 fi
 for f in "$hack" /usr/share/xscreensaver/config/galaxies.xml /usr/share/applications/screensavers/galaxies.desktop; do
@@ -86,8 +86,9 @@ deactivate() {
   local start
   start=$(date +%s%N)
   xscreensaver-command -deactivate >/dev/null 2>&1
+  local answered=$((($(date +%s%N) - start) / 1000000))
   poll 2 "the hacks ${PIDS[*]} to end after -deactivate" all_gone "${PIDS[@]}"
-  echo "  -deactivate: the hacks ended in $((($(date +%s%N) - start) / 1000000)) ms"
+  echo "  -deactivate: answered in $answered ms, the hacks ended in $((($(date +%s%N) - start) / 1000000)) ms"
 }
 
 run_case() {
@@ -118,6 +119,7 @@ run_case() {
     window-id)
       xvfb_start 1024x768x24 "$outroot/window-id"
       coproc HOST { "$preview_host" 400 300; }
+      HELPER_PID=$HOST_PID
       local window
       read -r window <&"${HOST[0]}"
       app_start "$hack" --window-id "$window"
@@ -129,6 +131,8 @@ run_case() {
       app_wait_exit 5 || true
       [ "$APP_CODE" = 0 ] || fail "the hack ended with $APP_CODE once its window was destroyed"
       exec {HOST[1]}>&-
+      wait "$HELPER_PID" || true
+      HELPER_PID=""
       echo "PASS: --window-id $window drew stars in the host's window, and the hack ended with 0 when it went"
       ;;
     sigterm)
@@ -150,17 +154,25 @@ run_case() {
       local settings=$!
       # The preview is the hack on a window of the settings', named on its command line.
       local pid=""
-      preview_pid() { pgrep -u "$(id -u)" -f "galaxies --root --window-id" | head -n1; }
+      preview_pid() {
+        local p
+        for p in $(pgrep -u "$(id -u)" -x galaxies); do
+          tr '\0' ' ' </proc/"$p"/cmdline | grep -q -- '--root --window-id' && { echo "$p"; return 0; }
+        done
+        return 1
+      }
       poll 30 "xscreensaver-settings to start its preview ($OUT/settings.log)" preview_pid
       pid=$(preview_pid)
       local window
-      window=$(tr '\0' ' ' </proc/"$pid"/cmdline | sed -n 's/.*--window-id \([0-9a-fx]*\).*/\1/p')
+      window=$(tr '\0' ' ' </proc/"$pid"/cmdline | sed -n 's/.*--window-id \([0-9a-fA-FxX]*\).*/\1/p')
       read -r x y w h <<<"$(geometry "$window")"
+      [ -n "$h" ] || fail "the preview's window $window ($(tr '\0' ' ' </proc/"$pid"/cmdline)) has no geometry"
       moving preview "${w}x$h+$x+$y"
       # Quit, as a user does with its File menu's Quit: Ctrl+Q on its window.
       local top
       top=$(xdotool search --pid "$settings" --onlyvisible 2>/dev/null | head -n1)
       [ -n "$top" ] || fail "no window of xscreensaver-settings"
+      kill -0 "$settings" || fail "xscreensaver-settings ended before it was told to quit ($OUT/settings.log)"
       point_at "$top"
       xdotool windowactivate --sync "$top" 2>/dev/null || xdotool windowfocus --sync "$top"
       xdotool key --window "$top" ctrl+q
@@ -184,8 +196,8 @@ run_case() {
         daemon=$!
         for _ in $(seq 100); do mate-screensaver-command --query >/dev/null 2>&1 && break; sleep 0.1; done
         mate-screensaver-command --activate
-        for _ in $(seq 200); do pgrep -u "$(id -u)" -f "xscreensaver/galaxies --root" >/dev/null && break; sleep 0.1; done
-        pgrep -u "$(id -u)" -f "xscreensaver/galaxies --root" >"'"$OUT"'/mate-hack.txt" || true
+        for _ in $(seq 200); do pgrep -u "$(id -u)" -x galaxies >/dev/null && break; sleep 0.1; done
+        pgrep -u "$(id -u)" -x galaxies >"'"$OUT"'/mate-hack.txt" || true
         sleep 4
         xwd -root -silent | convert xwd:- "'"$OUT"'/mate-a.png"
         sleep 1
