@@ -86,9 +86,15 @@ deactivate() {
   local start
   start=$(date +%s%N)
   xscreensaver-command -deactivate >/dev/null 2>&1
-  local answered=$((($(date +%s%N) - start) / 1000000))
-  poll 2 "the hacks ${PIDS[*]} to end after -deactivate" all_gone "${PIDS[@]}"
-  echo "  -deactivate: answered in $answered ms, the hacks ended in $((($(date +%s%N) - start) / 1000000)) ms"
+  local answered=$((($(date +%s%N) - start) / 1000000)) told=""
+  # When the daemon said it was stopping the hacks, to tell its own time from theirs.
+  while ! all_gone "${PIDS[@]}"; do
+    [ -z "$told" ] && grep -q "killing pid ${PIDS[0]} " "$OUT/daemon.log" && told=$((($(date +%s%N) - start) / 1000000))
+    [ $((($(date +%s%N) - start) / 1000000)) -gt 2000 ] &&
+      fail "the hacks ${PIDS[*]} outlived -deactivate by two seconds (the daemon stopped them at ${told:-?} ms)"
+    sleep 0.01
+  done
+  echo "  -deactivate: answered in $answered ms, the daemon stopped the hacks at ${told:-?} ms, they had ended at $((($(date +%s%N) - start) / 1000000)) ms"
 }
 
 run_case() {
