@@ -94,12 +94,8 @@ bool ParseWindowsSaverLine(const char* line, SaverOptions* options) {
         if (handle) return false;
         options->mode = kSaverFullScreen;
         return true;
-    case 'p':
-        options->mode = kSaverPreview;
-        return handle && ParseWindowHandle(handle, &options->window);
-    case 'c':
-        options->mode = kSaverSettings;
-        return !handle || ParseWindowHandle(handle, &options->window);
+    case 'p': options->mode = kSaverPreview; return handle && ParseWindowHandle(handle, &options->window);
+    case 'c': options->mode = kSaverSettings; return !handle || ParseWindowHandle(handle, &options->window);
     case 'a':
         // The handle of the old password change is of no use: the saver has no password.
         options->mode = kSaverPassword;
@@ -142,8 +138,7 @@ bool ParseHackLine(const char* line, SaverOptions* options, char* error, int err
                 options->fromEnvironment = true;
             }
         } else if (!strcmp(name, "window-id")) {
-            if (!ParseWindowHandle(value, &options->window))
-                return Refuse(error, errorSize, "not a window id:", value);
+            if (!ParseWindowHandle(value, &options->window)) return Refuse(error, errorSize, "not a window id:", value);
             options->mode = kSaverGiven;
             options->fromEnvironment = false;
             windowGiven = true;

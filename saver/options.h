@@ -24,9 +24,9 @@ const int32_t kSaverDelayHigh = 1000000;
 
 struct SaverOptions {
     SaverMode mode;
-    uintptr_t window;  // the window to draw in (preview, given) or to own the dialog; 0 for none
-    bool fromEnvironment;  // --root: the window comes from XSCREENSAVER_WINDOW, else it is the root
-    float zoom;            // camera distance, a positive number
+    uintptr_t window;            // the window to draw in (preview, given) or to own the dialog; 0 for none
+    bool fromEnvironment;        // --root: the window comes from XSCREENSAVER_WINDOW, else it is the root
+    float zoom;                  // camera distance, a positive number
     int32_t periodMicroseconds;  // between frames; 0 draws with no wait
     bool showRate;               // --fps: the frame rate in a corner
 };

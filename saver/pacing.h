@@ -9,7 +9,7 @@ struct FramePacer {
 };
 
 struct RateMeter {
-    int64_t since;  // the start of the second being counted
+    int64_t since;   // the start of the second being counted
     int32_t frames;  // frames drawn in it so far
     int32_t shown;   // frames of the last whole second, -1 before the first has ended
 };

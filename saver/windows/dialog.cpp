@@ -49,7 +49,7 @@ static INT_PTR CALLBACK SettingsProc(HWND dialog, UINT message, WPARAM wParam, L
 }
 
 int RunSettingsDialog(HWND owner) {
-    INT_PTR answer =
-        DialogBoxParamA(GetModuleHandleA(NULL), MAKEINTRESOURCEA(IDD_SAVER_SETTINGS), owner, SettingsProc, 0);
+    INT_PTR answer = DialogBoxParamA(GetModuleHandleA(NULL), MAKEINTRESOURCEA(IDD_SAVER_SETTINGS), owner, SettingsProc,
+                                     0);
     return answer == -1 ? 1 : 0;
 }

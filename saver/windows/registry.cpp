@@ -18,8 +18,7 @@ void LoadSaverSettings(SaverOptions* options) {
         if (ParseSaverNumber(text, kSaverZoomLow, kSaverZoomHigh, &value)) options->zoom = (float)value;
     }
     size = sizeof(text) - 1;
-    if (RegQueryValueExA(key, "FramesPerSecond", NULL, &type, (BYTE*)text, &size) == ERROR_SUCCESS &&
-        type == REG_SZ) {
+    if (RegQueryValueExA(key, "FramesPerSecond", NULL, &type, (BYTE*)text, &size) == ERROR_SUCCESS && type == REG_SZ) {
         text[size] = '\0';
         if (ParseSaverNumber(text, kSaverRateLow, kSaverRateHigh, &value) && value == (double)(int)value)
             options->periodMicroseconds = PeriodOfRate((int32_t)value);

@@ -71,7 +71,9 @@ struct GapCase {
 };
 
 TEST(SaverPacing, AfterAStopOrASuspendTheSamePaceWithNoBurst) {
-    const GapCase cases[] = {{"half a period", 8000}, {"two periods", 33334}, {"SIGSTOP for ten seconds", 10000000},
+    const GapCase cases[] = {{"half a period", 8000},
+                             {"two periods", 33334},
+                             {"SIGSTOP for ten seconds", 10000000},
                              {"a suspend of an hour", 3600000000LL}};
     for (const GapCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -22,13 +22,19 @@ struct Layout {
 TEST(SaverViewports, EachMonitorGetsItsOwnViewportOfTheWholePopup) {
     const Layout layouts[] = {
         {"one monitor", {R(0, 0, 1920, 1080)}, R(0, 0, 1920, 1080), {{0, 0, 1920, 1080}}},
-        {"two side by side", {R(0, 0, 1920, 1080), R(1920, 0, 3840, 1080)}, R(0, 0, 3840, 1080),
+        {"two side by side",
+         {R(0, 0, 1920, 1080), R(1920, 0, 3840, 1080)},
+         R(0, 0, 3840, 1080),
          {{0, 0, 1920, 1080}, {1920, 0, 1920, 1080}}},
         // The second monitor left of the main one, lower and smaller: the virtual screen starts at a
         // negative x, and GL counts rows from the bottom.
-        {"a smaller one to the left", {R(0, 0, 1920, 1080), R(-1280, 200, 0, 1224)}, R(-1280, 0, 1920, 1224),
+        {"a smaller one to the left",
+         {R(0, 0, 1920, 1080), R(-1280, 200, 0, 1224)},
+         R(-1280, 0, 1920, 1224),
          {{1280, 144, 1920, 1080}, {0, 0, 1280, 1024}}},
-        {"one above", {R(0, 0, 1024, 768), R(0, -768, 1024, 0)}, R(0, -768, 1024, 768),
+        {"one above",
+         {R(0, 0, 1024, 768), R(0, -768, 1024, 0)},
+         R(0, -768, 1024, 768),
          {{0, 0, 1024, 768}, {0, 768, 1024, 768}}},
     };
     for (const Layout& l : layouts) {
