@@ -2,6 +2,7 @@
 #include <string.h>
 
 #include "platform/win32.h"
+#include "platform/gl.h"
 #include "saver/input.h"
 #include "saver/pacing.h"
 #include "saver/rate_overlay.h"
@@ -83,6 +84,9 @@ static RECT FullScreenRect() {
 
 static void CloseSaverWindow() {
     if (g_renderContext) {
+        // Every frame is finished before the context goes: Mesa's llvmpipe was seen to hang at exit, its
+        // threads at a barrier, when its display closed with a frame still being drawn.
+        glFinish();
         wglMakeCurrent(NULL, NULL);
         wglDeleteContext(g_renderContext);
         g_renderContext = NULL;

@@ -68,13 +68,15 @@ CFLAGS=${CFLAGS/#-g /} CXXFLAGS=${CXXFLAGS/#-g /}
 export CFLAGS CXXFLAGS="$CXXFLAGS $CPPFLAGS" LDFLAGS
 cmake -S . -B "$work/linux" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DGALAXIES_TESTS=OFF \
   -DGALAXIES_WERROR="${GALAXIES_WERROR:-OFF}" >/dev/null
-cmake --build "$work/linux" -j"$jobs" --target galaxies galaxy-frames
+cmake --build "$work/linux" -j"$jobs" --target galaxies galaxy-frames galaxies_hack
 unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
 stage=$work/deb
 rm -rf "$stage"
 DESTDIR=$stage cmake --install "$work/linux" --strip >/dev/null
 # The compiler's name and version, which strip leaves, are of no use in a package.
-strip --remove-section=.comment --remove-section=.note "$stage/usr/lib/games/galaxies/galaxies" "$stage/usr/games/galaxy-frames"
+hack=$stage/usr/libexec/xscreensaver/galaxies
+strip --remove-section=.comment --remove-section=.note "$stage/usr/lib/games/galaxies/galaxies" "$stage/usr/games/galaxy-frames" \
+  "$hack"
 doc=$stage/usr/share/doc/galaxies
 mkdir -p "$doc" "$stage/DEBIAN"
 cp packaging/debian/copyright "$doc/"
@@ -85,7 +87,7 @@ for page in "$stage"/usr/share/man/man6/*.6; do gzip -9n "$page"; done
 shlibs=$work/shlibs
 rm -rf "$shlibs" && mkdir -p "$shlibs/debian"
 printf 'Source: galaxies\n\nPackage: galaxies\nArchitecture: any\n' >"$shlibs/debian/control"
-depends=$(cd "$shlibs" && dpkg-shlibdeps -O "$stage/usr/lib/games/galaxies/galaxies" "$stage/usr/games/galaxy-frames" |
+depends=$(cd "$shlibs" && dpkg-shlibdeps -O "$stage/usr/lib/games/galaxies/galaxies" "$stage/usr/games/galaxy-frames" "$hack" |
   sed -n 's/^shlibs:Depends=//p')
 [ -n "$depends" ] || { echo "package.sh: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 # SDL opens libGL itself, for its X11 windows' GLX, so no binary names it.
@@ -97,7 +99,8 @@ sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$deb_arch/" -e "s/@INSTALLED_SIZE@/$
 stamp "$stage"
 dpkg-deb --root-owner-group -Zxz --build "$stage" "$out/$deb" >/dev/null
 # The desktop's and Debian's own checks: a warning is a fault too.
-desktop-file-validate "$stage"/usr/share/applications/*.desktop
+desktop-file-validate "$stage"/usr/share/applications/*.desktop "$stage"/usr/share/applications/screensavers/*.desktop
+xmllint --noout "$stage"/usr/share/xscreensaver/config/galaxies.xml
 appstreamcli validate --no-net "$stage"/usr/share/metainfo/*.metainfo.xml >/dev/null ||
   appstreamcli validate --no-net "$stage"/usr/share/metainfo/*.metainfo.xml
 lintian --fail-on error,warning "$out/$deb" 2> >(grep -v '^running with root privileges' >&2)
