@@ -109,25 +109,34 @@ static int Preview(const char* scr, const char* format) {
     return ok && code == 0 ? 0 : 1;
 }
 
-static HWND FindDialog() { return FindWindowA(NULL, kDialogTitle); }
+static HWND FindDialog() {
+    HWND dialog = FindWindowA(NULL, kDialogTitle);
+    return dialog && IsWindowVisible(dialog) ? dialog : NULL;
+}
 
 static int Owned(const char* scr, const char* format) {
     HWND host = MakeHost(300, 200);
     if (!host) return Fail("no host window");
     PROCESS_INFORMATION process;
     if (!StartSaver(scr, format, host, &process)) return Fail("the saver did not start");
+    // The dialog is there once it shows: before that its own set-up may still be running.
     HWND dialog = NULL;
-    for (int i = 0; i < 300 && !dialog; ++i) {
+    for (int i = 0; i < 300 && !(dialog && IsWindowVisible(dialog)); ++i) {
         Pump(50);
         dialog = FindDialog();
     }
-    if (!dialog) return Fail("no settings dialog");
+    if (!dialog || !IsWindowVisible(dialog)) {
+        TerminateProcess(process.hProcess, 99);
+        return Fail("no settings dialog");
+    }
     HWND owner = GetWindow(dialog, GW_OWNER);
     printf("dialog owned by the host: %s\n", owner == host ? "yes" : "no");
-    SendMessageA(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)GetDlgItem(dialog, IDCANCEL));
     DWORD waited = WaitForSingleObject(process.hProcess, 10000);
     DWORD code = 99;
     GetExitCodeProcess(process.hProcess, &code);
+    // A saver left running would hold the test's output open.
+    if (waited != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 99);
     printf("Cancel ended it with %lu\n", code);
     return owner == host && waited == WAIT_OBJECT_0 && code == 0 ? 0 : 1;
 }
