@@ -46,8 +46,11 @@ moving() {
 
 # The hacks the daemon forked (their pids), from its log.
 hack_pids() { sed -n 's/.*forked "galaxies --root" in pid \([0-9]*\) on window.*/\1/p' "$OUT/daemon.log"; }
-alive() { local p; for p in "$@"; do kill -0 "$p" 2>/dev/null || return 1; done; }
-all_gone() { local p; for p in "$@"; do kill -0 "$p" 2>/dev/null && return 1; done; return 0; }
+# A hack whose parent (the daemon's helper) has gone is reaped by whoever adopts it, which may take a while: a
+# zombie has ended all the same.
+running() { [ -r "/proc/$1/stat" ] && [ "$(sed 's/.*) //' "/proc/$1/stat" | cut -d' ' -f1)" != Z ]; }
+alive() { local p; for p in "$@"; do running "$p" || return 1; done; }
+all_gone() { local p; for p in "$@"; do running "$p" && return 1; done; return 0; }
 daemon_up() { xscreensaver-command -version; }
 
 # daemon_start: xscreensaver with only our hack, no fading, no lock, its log in OUT/daemon.log.
