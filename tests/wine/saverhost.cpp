@@ -34,6 +34,23 @@ static void Pump(DWORD milliseconds) {
     }
 }
 
+// Waits for a process while handling the host's messages: the saver's windows send some to the host window
+// (its owner or parent) and wait for the answer.
+static DWORD WaitPumping(HANDLE process, DWORD milliseconds) {
+    DWORD end = GetTickCount() + milliseconds;
+    for (;;) {
+        DWORD left = (LONG)(end - GetTickCount()) > 0 ? end - GetTickCount() : 0;
+        DWORD woken = MsgWaitForMultipleObjects(1, &process, FALSE, left, QS_ALLINPUT);
+        if (woken == WAIT_OBJECT_0) return WAIT_OBJECT_0;
+        if (woken != WAIT_OBJECT_0 + 1) return WAIT_TIMEOUT;
+        MSG message;
+        while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+    }
+}
+
 static HWND MakeHost(int width, int height) {
     WNDCLASSA windowClass;
     memset(&windowClass, 0, sizeof(windowClass));
@@ -98,7 +115,7 @@ static int Preview(const char* scr, const char* format) {
     if (WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0) return Fail("the preview ended on input");
     DWORD start = GetTickCount();
     DestroyWindow(host);
-    DWORD waited = WaitForSingleObject(process.hProcess, 10000);
+    DWORD waited = WaitPumping(process.hProcess, 10000);
     DWORD code = 99;
     GetExitCodeProcess(process.hProcess, &code);
     if (waited != WAIT_OBJECT_0) {
@@ -132,7 +149,7 @@ static int Owned(const char* scr, const char* format) {
     HWND owner = GetWindow(dialog, GW_OWNER);
     printf("dialog owned by the host: %s\n", owner == host ? "yes" : "no");
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)GetDlgItem(dialog, IDCANCEL));
-    DWORD waited = WaitForSingleObject(process.hProcess, 10000);
+    DWORD waited = WaitPumping(process.hProcess, 10000);
     DWORD code = 99;
     GetExitCodeProcess(process.hProcess, &code);
     // A saver left running would hold the test's output open.
