@@ -50,10 +50,17 @@ grep -q 'VALUE "OriginalFilename", "galaxies.scr' <<<"$resources" || { echo "FAI
 grep -aq '<dpiAwareness[^>]*>PerMonitorV2' "$dist/galaxies.scr" ||
   { echo "FAIL: galaxies.scr's manifest does not ask for per-monitor DPI awareness" >&2; exit 1; }
 
-x86_64-w64-mingw32-g++ -O2 -Wall -Wextra -Werror -static -o "$tools/wininfo.exe" "$here/wininfo.cpp"
-x86_64-w64-mingw32-g++ -O2 -Wall -Wextra -Werror -static -o "$tools/saverhost.exe" "$here/saverhost.cpp"
-# The screenshot measures of the Linux end-to-end tests, so both judge the pictures alike.
-g++ -O2 -std=c++17 -Wall -Wextra -Werror -o "$tools/shotstat" "$root/tests/e2e/shotstat.cpp"
+# wininfo.exe and saverhost.exe, from a Windows build of their own, so that a zip's run needs none of the program's.
+cmake -S "$root" -B "$tools/windows" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DGALAXIES_WERROR="${GALAXIES_WERROR:-ON}" >"$tools/configure.log" ||
+  { cat "$tools/configure.log" >&2; exit 1; }
+cmake --build "$tools/windows" -j"$(nproc)" --target wininfo saverhost >/dev/null
+cp "$tools/windows/tests/wine/wininfo.exe" "$tools/windows/tests/wine/saverhost.exe" "$tools/"
+# The screenshot measures of the Linux end-to-end tests, from this machine's build, so both judge the pictures alike.
+[ -f "$root/build/CMakeCache.txt" ] ||
+  cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGALAXIES_TESTS=ON >/dev/null
+cmake --build "$root/build" -j"$(nproc)" --target shotstat >/dev/null
+cp "$root/build/tests/e2e/shotstat" "$tools/"
 
 export WINEPREFIX=$temp/prefix WINEARCH=win64 WINEDEBUG=-all
 # No Mono or Gecko installer questions, and no menu entries written into the home folder.
