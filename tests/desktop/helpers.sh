@@ -21,7 +21,7 @@ on_exit() {
 run_exit_steps() {
   [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
   local step
-  for step in "${EXIT_STEPS[@]}"; do eval "$step"; done
+  for step in "${EXIT_STEPS[@]}"; do eval "$step" || true; done
   wait 2>/dev/null
 }
 
