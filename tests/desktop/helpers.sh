@@ -70,7 +70,7 @@ log_has() { grep -q -E -- "$1" "$OUT/app.log"; }
 # place_data FOLDER star|none|empty|fifo|zero STAR-BMP: gives FOLDER that Data/Star.bmp: a copy of STAR-BMP,
 # none, an empty file, a pipe with no writer, or a link to the zero device.
 place_data() {
-  rm -rf "$1/Data"
+  rm -rf "${1:?}/Data"
   mkdir -p "$1"
   [ "$2" = none ] || mkdir "$1/Data"
   case $2 in

@@ -35,7 +35,7 @@ sway_user() {
 # sway_start MODE: sway on a headless output of MODE, with XWayland. Sets WORK (the user's folder), and
 # DISPLAY and WAYLAND_DISPLAY in SESSION_ENV. What the test writes itself goes straight to OUT.
 sway_start() {
-  mkdir -p "$OUT"
+  mkdir -p "${OUT:?}"
   rm -f "$OUT"/*.png "$OUT"/*.ppm "$OUT"/*.log "$OUT"/*.json
   sway_user
   WORK=$(mktemp -d "${TMPDIR:-/tmp}/galaxies-sway.XXXXXX")

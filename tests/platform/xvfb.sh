@@ -17,7 +17,7 @@ shot() {
 
 # xvfb_start SCREEN OUTDIR [XVFB-ARGUMENT...]
 xvfb_start() {
-  OUT=$2
+  OUT=${2:?xvfb_start needs an output folder}
   mkdir -p "$OUT"
   rm -f "$OUT"/*.png "$OUT"/*.log "$OUT/display" "$OUT/typed"
   on_exit '[ -z "$XVFB_PID" ] || kill "$XVFB_PID" 2>/dev/null'
