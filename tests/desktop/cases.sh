@@ -111,6 +111,7 @@ case $CASE in
       sleep 1
       one_window && is_mode $mode || fail "switch $switch: not one $mode window a second later"
       app_running || fail "the program ended at switch $switch"
+      display_up || fail "the desktop is gone after switch $switch"
     done
     close_request || fail "no window to send the close request to"
     expect_exit 0 "the close request"
