@@ -67,8 +67,7 @@ is_mode() {  # window|fullscreen, of WIN
 
 # window_of TITLE window|fullscreen: waits for the window, checks where it is, and sets WIN and AREA.
 window_of() {
-  poll 20 "a window titled \"$1\"" window_exists "$1"
-  WIN=$(window_id "$1")
+  poll 20 "a window titled \"$1\" on the screen" window_shown "$1"
   read -r x y w h <<<"$(geometry "$WIN")"
   if [ -n "$WM" ] && [ "$2" = window ]; then
     # The manager places the window where it likes, around a client area of exactly 640x480.

@@ -53,8 +53,8 @@ shot question >/dev/null
 point_at "$(box_id "Start FullScreen?")"
 xdotool key Escape
 poll 10 "the start question to go" eval '! box_exists "Start FullScreen?"'
-poll 20 "the window Quorlith" window_exists Quorlith
-win=$(window_id Quorlith)
+poll 20 "the window Quorlith" window_shown Quorlith
+win=$WIN
 read -r x y w h <<<"$(geometry "$win")"
 [ "$w $h" = "640 480" ] || fail "the window is ${w}x$h, not 640x480"
 AREA=${w}x$h+$x+$y

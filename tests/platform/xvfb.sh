@@ -81,15 +81,23 @@ is_map_state() { [ "$(map_state "$1")" = "$2" ]; }
 # The X window of an SDL window titled exactly NAME.
 window_id() { xdotool search --name "^$1\$" 2>/dev/null | head -n1; }
 window_exists() { [ -n "$(window_id "$1")" ]; }
+# window_shown NAME: a window titled NAME is on the screen (mapped, and still there), in WIN. The program
+# makes each window twice: hidden, and again once it knows its pixel format.
+window_shown() {
+  WIN=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
+  [ -n "$(geometry "$WIN")" ]
+}
 
 # SDL's message boxes are not found by xdotool; xwininfo lists them with their caption.
 box_id() { xwininfo -root -tree | grep -F "\"$1\"" | awk '{print $1}' | head -n1; }
 box_exists() { [ -n "$(box_id "$1")" ]; }
 
-# "x y width height" of a window on the screen.
+# "x y width height" of a window on the screen; nothing when there is no such window. (Given no window at
+# all, xwininfo would wait for a click on one.)
 geometry() {
-  xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
-    /^ *Width:/{w=$NF} /^ *Height:/{h=$NF} END{print x, y, w, h}'
+  [ -n "$1" ] || return 1
+  xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
+    /^ *Width:/{w=$NF} /^ *Height:/{h=$NF} END{if (h != "") print x, y, w, h}'
 }
 
 # Moves the pointer over a window's middle, where a user's keys would go with no window manager.
