@@ -3,7 +3,7 @@
 # screenshots. One case per run, on one desktop, through that desktop's driver:
 #   xvfb, fluxbox, openbox   the Linux program on Xvfb, alone or under that window manager (x11.sh)
 #   sway-xwayland, sway-native   the Linux program on sway, through XWayland or natively (sway.sh)
-#   wine                     the Windows program under Wine on Xvfb (wine.sh)
+#   wine                     the Windows program and screensaver under Wine on Xvfb (wine.sh)
 # Usage: cases.sh CASE DRIVER OUTROOT DRIVER-ARGUMENTS...   (screenshots and logs in OUTROOT/DRIVER/CASE)
 #
 # A driver gives the cases:
@@ -204,6 +204,72 @@ case $CASE in
     close_request || fail "no probe window to close"
     app_wait_exit 10
     [ "$APP_CODE" = 0 ] || fail "the probe exited with $APP_CODE, not 0"
+    ;;
+  saver-run)
+    # Under Wine, the screensaver from a working folder without Data: it finds its picture beside itself.
+    saver_layout star
+    saver_start /s
+    expect_popup
+    stats first
+    poll 10 "the stars to move (from $OUT/first.png)" differs_from first
+    [ "$COLOURS" -ge 8 ] || fail "only $COLOURS colours in $LAST_SHOT"
+    # A hand at rest moves a pixel now and then: that leaves it running.
+    xdotool mousemove_relative 1 0
+    sleep 1.5
+    app_stopped && fail "a one-pixel move ended the saver"
+    xdotool key a
+    expect_exit 0 "a key"
+    saver_again /s
+    xdotool click 1
+    expect_exit 0 "a click"
+    saver_again /S
+    # A real move, in steps as a hand makes it.
+    for _ in 1 2 3 4 5; do xdotool mousemove_relative 3 2; sleep 0.05; done
+    expect_exit 0 "a move of the mouse"
+    ;;
+  saver-preview)
+    saver_layout star
+    for spelling in "/p %lu" "/P:%lu" "-p %lu"; do
+      host preview "$(windows_path "$RUN_DIR/galaxies.scr")" "$spelling" >"$OUT/preview.txt" ||
+        fail "the preview as \"$spelling\": $(tr '\n' ' ' <"$OUT/preview.txt")"
+      echo "  $spelling: $(grep -h 'child of\|ended with' "$OUT/preview.txt" | tr '\n' ' ')"
+    done
+    # A preview that cannot be made ends quietly: no box waits for anyone.
+    saver_start /p 12345
+    expect_exit 1 "a preview of a window that is not there"
+    box_shown "ERROR" && fail "a failed preview showed a box"
+    ;;
+  saver-settings)
+    saver_layout star
+    wine reg delete 'HKCU\Software\Galaxies\Screensaver' /f >/dev/null 2>&1
+    saver_start /c
+    poll 20 "the settings dialog" host dialog
+    [ "$(host dialog | tr '\n' ' ')" = "10 60 " ] || fail "the dialog starts at $(host dialog | tr '\n' ' '), not 10 60"
+    shot dialog >/dev/null
+    host set 20 30
+    expect_exit 0 "OK"
+    wine reg query 'HKCU\Software\Galaxies\Screensaver' >"$OUT/registry.txt" 2>/dev/null
+    grep -q 'Zoom.*REG_SZ.*20' "$OUT/registry.txt" && grep -q 'FramesPerSecond.*REG_SZ.*30' "$OUT/registry.txt" ||
+      fail "the registry holds: $(tr -d '\r' <"$OUT/registry.txt")"
+    # No argument is the dialog too, and it reads the saved settings back.
+    saver_start
+    poll 20 "the settings dialog" host dialog
+    [ "$(host dialog | tr '\n' ' ')" = "20 30 " ] || fail "the dialog reads back $(host dialog | tr '\n' ' '), not 20 30"
+    host cancel
+    expect_exit 0 "Cancel"
+    host owned "$(windows_path "$RUN_DIR/galaxies.scr")" "/c:%lu" >"$OUT/owned.txt" ||
+      fail "the dialog of /c:HWND: $(tr '\n' ' ' <"$OUT/owned.txt")"
+    saver_start /a 77
+    expect_exit 0 "/a"
+    ;;
+  saver-no-data)
+    saver_layout none
+    saver_start /s
+    poll 20 "the \"ERROR\" box" box_ready "ERROR"
+    host popup >/dev/null && fail "the popup is up under the \"ERROR\" box"
+    answer "ERROR" ok
+    box_reads 1 ok "Initialization Failed."
+    expect_exit 1 "a saver that cannot set up"
     ;;
   *)
     echo "unknown case $CASE" >&2

@@ -1,23 +1,66 @@
 # The desktop cases' driver for the Windows program under Wine, in an Xvfb of its own: its windows and boxes
-# as Win32 sees them, through wininfo.exe. Sourced by cases.sh with DIST TOOLS: the program's files, and the
-# folder of wininfo.exe and shotstat. tests/wine/run.sh sets WINEPREFIX, and GALAXIES_WINE_RUN_DIR where a
+# as Win32 sees them, through wininfo.exe, and the screensaver's through saverhost.exe. Sourced by cases.sh
+# with DIST TOOLS: the program's and the saver's files, and the folder of wininfo.exe, saverhost.exe and
+# shotstat. tests/wine/run.sh sets WINEPREFIX, and GALAXIES_WINE_RUN_DIR where a
 # zip is installed.
 source "$(dirname "${BASH_SOURCE[0]}")/../platform/xvfb.sh"
 DIST=$1 TOOLS=$2 SHOTSTAT=$2/shotstat
 
-# start_demo SCREEN DATA: the program from its folder (the case's own, or GALAXIES_WINE_RUN_DIR), laid out
-# anew from DIST with that Data/Star.bmp (see place_data).
-start_demo() {
+# The program's folder: the case's own, or GALAXIES_WINE_RUN_DIR.
+RUN_DIR=${GALAXIES_WINE_RUN_DIR:-$OUT/run}
+# lay_out SCREEN DATA: a screen of SCREEN, and the folder laid out anew from DIST with that Data/Star.bmp
+# (see place_data).
+lay_out() {
   xvfb_start "$1" "$OUT"
   # Wine's own processes (explorer, the program) end before the display; nothing else uses this prefix.
   on_exit 'wineserver -k 2>/dev/null'
-  local run=${GALAXIES_WINE_RUN_DIR:-$OUT/run}
-  rm -rf "$run"
-  mkdir -p "$run"
-  cp -R "$DIST/." "$run/"
-  place_data "$run" "$2" "$DIST/Data/Star.bmp"
-  # wine execs the loader, so this is the Windows process itself and its status is the exit code.
-  APP_DIR=$run app_start wine galaxies.exe
+  rm -rf "$RUN_DIR"
+  mkdir -p "$RUN_DIR"
+  cp -R "$DIST/." "$RUN_DIR/"
+  place_data "$RUN_DIR" "$2" "$DIST/Data/Star.bmp"
+}
+
+# start_demo SCREEN DATA: the program from its folder. wine execs the loader, so this is the Windows process
+# itself and its status is the exit code.
+start_demo() {
+  lay_out "$1" "$2"
+  APP_DIR=$RUN_DIR app_start wine galaxies.exe
+}
+
+# The saver's cases: saver_layout DATA lays the folder out for a 1024x768 screen; saver_start ARGS... starts
+# the saver as Windows starts it, by its path from another working folder, its output added to OUT/app.log.
+saver_layout() {
+  lay_out 1024x768x24 "$1"
+  mkdir -p "$OUT/elsewhere"
+}
+saver_start() {
+  (cd "$OUT/elsewhere" && exec wine "$RUN_DIR/galaxies.scr" "$@") >>"$OUT/app.log" 2>&1 &
+  APP_PID=$!
+}
+# A second topmost popup in the same Wine session can hang in CreateWindowExA: each run gets a new session.
+saver_again() {
+  wineserver -w
+  xdotool mousemove 1000 700
+  saver_start "$@"
+  expect_popup
+}
+# host ARGS...: saverhost.exe, which starts the saver as a preview or a dialog's owner would, and reads its
+# windows.
+host() {
+  local out
+  out=$(wine "$TOOLS/saverhost.exe" "$@" 2>>"$OUT/host.log") || { printf '%s\n' "${out//$'\r'/}"; return 1; }
+  printf '%s\n' "${out//$'\r'/}"
+}
+windows_path() { winepath -w "$1" 2>/dev/null; }
+popup_up() { host popup | grep -q '^popup 1 topmost 1 visible 1$'; }
+# The popup covers the virtual screen, and stars fill it.
+expect_popup() {
+  poll 30 "the saver's popup" popup_up
+  host popup >"$OUT/popup.txt"
+  grep -q '^rect 0 0 1024 768$' "$OUT/popup.txt" || fail "the popup is not the whole screen: $(tr '\n' ' ' <"$OUT/popup.txt")"
+  grep -q '^virtual 0 0 1024 768$' "$OUT/popup.txt" || fail "the virtual screen: $(tr '\n' ' ' <"$OUT/popup.txt")"
+  AREA=1024x768+0+0
+  poll 20 "stars over the screen (last shot $OUT/stars.png)" stars_shown
 }
 
 # Its status says whether the window or box is there; its lines come with DOS line ends.
@@ -27,8 +70,10 @@ inspect() {
   printf '%s\n' "${out//$'\r'/}"
 }
 
-# The X window that Wine made for a top-level window with this title.
-x_window() { xwininfo -root -tree | grep -F "\"$1\": (\"galaxies.exe\"" | awk '{print $1}' | head -n1; }
+# The X window that Wine made for a top-level window of the program or the saver with this title.
+x_window() {
+  xwininfo -root -tree | grep -F -e "\"$1\": (\"galaxies.exe\"" -e "\"$1\": (\"galaxies.scr\"" | awk '{print $1}' | head -n1
+}
 
 program_windows() { xwininfo -root -tree | grep -c -E '"(Quorlith|OrvendelWIN)": \("galaxies.exe"'; }
 

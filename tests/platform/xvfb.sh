@@ -6,6 +6,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../desktop/helpers.sh"
 
 XVFB_PID=""
 WM_PID=""
+HELPER_PID=""  # another process of the test's own on the display, ended with it
 
 # Takes a screenshot of the whole screen into OUT/NAME.png and prints its path. import reads each window in
 # its own visual: xwd -root turns Wine's 16-bit screens into 32-bit pixels labelled 24-bit, which ImageMagick
@@ -21,6 +22,7 @@ xvfb_start() {
   mkdir -p "$OUT"
   rm -f "$OUT"/*.png "$OUT"/*.log "$OUT/display" "$OUT/typed"
   on_exit '[ -z "$XVFB_PID" ] || kill "$XVFB_PID" 2>/dev/null'
+  on_exit '[ -z "$HELPER_PID" ] || kill "$HELPER_PID" 2>/dev/null'
   # Xvfb picks a free display number itself and writes it once it takes connections. It must not reset
   # when its last client leaves: a client that connects during the reset (the window manager or the
   # program, just after a short-lived xdotool) is refused.
@@ -111,3 +113,13 @@ point_at() {
 press() { xdotool keydown "$1" sleep "${2:-0.15}" keyup "$1"; }
 key_down() { xdotool keydown "$1"; }
 key_up() { xdotool keyup "$1"; }
+
+# Measures of a screenshot, with ImageMagick, for the screensaver's checks. lit FILE: the share of pixels
+# brighter than 10%. coloured FILE: how many pixels are both lit and of a clear hue (saturation above 35%),
+# which white or grey stars are not.
+lit() { convert "$1" -colorspace Gray -threshold 10% -format '%[fx:mean]' info:; }
+coloured() {
+  convert "$1" -colorspace HSL -channel G -threshold 35% -channel B -threshold 10% +channel -separate -delete 0 \
+    -compose multiply -composite -format '%[fx:round(mean * w * h)]' info:
+}
+above() { awk -v v="$1" -v low="$2" 'BEGIN { exit !(v > low) }'; }
