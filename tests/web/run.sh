@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the web page and galaxy-frames, and tests the page in headless Chromium driven by Playwright and in
-# Firefox (on a virtual X display of its own) driven by Puppeteer over WebDriver BiDi.
+# Tests the page's server under bad request lines, builds the web page and galaxy-frames, and tests the page in
+# headless Chromium driven by Playwright and in Firefox (on a virtual X display of its own) driven by Puppeteer
+# over WebDriver BiDi.
 # Usage: tests/web/run.sh [chromium|firefox] [PATTERN]   (one browser, or both; only the tests whose names
-# match PATTERN; screenshots in build-web-tests/out/BROWSER)
+# match PATTERN; screenshots in build-web-tests/out/BROWSER; GALAXIES_WEB_DIR names a page built elsewhere)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
