@@ -264,7 +264,10 @@ typedef struct _devicemodeA {
 #define CS_OWNDC 0x0020
 
 #define SW_HIDE 0
+#define SW_MAXIMIZE 3
 #define SW_SHOW 5
+#define SW_MINIMIZE 6
+#define SW_RESTORE 9
 
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001

@@ -15,5 +15,5 @@ struct ClassRecord {
 // The class registered under that name for that instance, or null.
 const ClassRecord* FindClassRecord(LPCSTR name, HINSTANCE instance);
 
-// Each stand-in says whether a window of the class is left: as on Windows, such a class cannot go.
+// Whether a window of the class is left: as on Windows, such a class cannot go.
 bool HasWindowOfClass(const std::string& name, HINSTANCE instance);

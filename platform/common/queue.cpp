@@ -1,5 +1,4 @@
-// The stand-ins' message queue, with the two Win32 operations that only it serves: TranslateMessage and
-// PostQuitMessage.
+// The stand-ins' message queue: posted messages in order, and the quit message once nothing else waits.
 #include "platform/common/queue.h"
 
 #include <stddef.h>
@@ -67,14 +66,7 @@ BOOL QueueTake(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT r
     return FALSE;
 }
 
-// Character messages are not made: nothing here reads them.
-BOOL WINAPI TranslateMessage(const MSG* message) {
-    if (!message) return FALSE;
-    UINT m = message->message;
-    return (m == WM_KEYDOWN || m == WM_KEYUP || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP) ? TRUE : FALSE;
-}
-
-void WINAPI PostQuitMessage(int exitCode) {
+void QueuePostQuit(int exitCode) {
     g_quitPosted = true;
     g_quitCode = exitCode;
 }

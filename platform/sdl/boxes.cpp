@@ -80,19 +80,19 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     case MB_ICONEXCLAMATION: flags = SDL_MESSAGEBOX_WARNING; break;
     default: flags = SDL_MESSAGEBOX_INFORMATION; break;
     }
-    SdlWindow* w = SdlFindWindow(owner);
+    SDL_Window* ownerSdl = SdlWindowOf(PlatformFindWindow(owner));
     SDL_MessageBoxData box = {};
     box.flags = flags | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
-    box.window = w ? w->sdl : nullptr;
+    box.window = ownerSdl;
     box.title = caption ? caption : "Error";
     box.message = text ? text : "";
     box.numbuttons = count;
     box.buttons = buttons;
     int answer = -1;
     // Nobody gives a new box the keyboard focus with no window manager, and our window holds it outright.
-    if (g_sdlFocus && g_sdlFocus->sdl) SdlFocusFollowsPointer(g_sdlFocus->sdl);
+    if (SDL_Window* focus = SdlWindowOf(g_platformFocus)) SdlFocusFollowsPointer(focus);
     int shown = SDL_ShowMessageBox(&box, &answer);
-    if (g_sdlFocus && g_sdlFocus->sdl) g_sdlFocus->focusPending = !SdlTakeFocus(g_sdlFocus->sdl);
+    if (SDL_Window* focus = SdlWindowOf(g_platformFocus)) g_platformFocus->native->focusPending = !SdlTakeFocus(focus);
     // Windows' own box does not fail this way, so the answer must not be lost with it.
     if (shown != 0) return SdlAnswerElsewhere(box.title, box.message, buttons, count);
     return answer < 0 ? closed : answer;

@@ -1,25 +1,18 @@
 // The stand-in's pixel formats, WGL rendering contexts and buffer swap over SDL's OpenGL windows.
-#include <algorithm>
-
+#include "platform/common/contexts.h"
 #include "platform/sdl/sdl_platform.h"
 
-static std::vector<SdlRenderContext*> g_sdlContexts;
+struct BackendContext {
+    SDL_GLContext context;
+};
 
-// One format is offered: RGBA for a window with OpenGL, double-buffered or not as asked, with the colour
-// and depth sizes closest to the request that the display has.
-static const int kSdlPixelFormat = 1;
-
-static SdlRenderContext* SdlFindContext(HGLRC renderContext) {
-    for (SdlRenderContext* c : g_sdlContexts)
-        if ((HGLRC)c == renderContext) return c;
-    return nullptr;
-}
-
+// The one format is for a window with OpenGL, double-buffered or not as asked, with the colour and depth
+// sizes closest to the request that the display has.
 int WINAPI ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* format) {
-    SdlWindow* w = SdlFindWindowOfDc(deviceContext);
-    if (!w || !format || format->iPixelType != PFD_TYPE_RGBA) return 0;
-    w->dc.chosen = *format;
-    return kSdlPixelFormat;
+    PlatformWindow* w = PlatformWindowForFormat(deviceContext, format);
+    if (!w) return 0;
+    w->dc.format = *format;
+    return kPlatformPixelFormat;
 }
 
 static void SdlAskForFormat(const PIXELFORMATDESCRIPTOR& format) {
@@ -41,12 +34,12 @@ static void SdlAskForFormat(const PIXELFORMATDESCRIPTOR& format) {
 
 // The real window is made here, once its visual is known; a window already shown without one is made again.
 BOOL WINAPI SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR* descriptor) {
-    SdlWindow* w = SdlFindWindowOfDc(deviceContext);
-    if (!w || format != kSdlPixelFormat || w->dc.pixelFormat) return FALSE;
-    PIXELFORMATDESCRIPTOR asked = descriptor ? *descriptor : w->dc.chosen;
-    if (w->sdl) {
-        SDL_DestroyWindow(w->sdl);
-        w->sdl = nullptr;
+    PlatformWindow* w = PlatformWindowOfDc(deviceContext);
+    if (!w || format != kPlatformPixelFormat || w->dc.pixelFormat) return FALSE;
+    PIXELFORMATDESCRIPTOR asked = descriptor ? *descriptor : w->dc.format;
+    if (SDL_Window* shown = SdlWindowOf(w)) {
+        SDL_DestroyWindow(shown);
+        w->native->sdl = nullptr;
     }
     SdlAskForFormat(asked);
     if (!SdlRealizeWindow(w, true)) {
@@ -56,48 +49,42 @@ BOOL WINAPI SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCR
         if (!SdlRealizeWindow(w, true)) return FALSE;
     }
     w->dc.pixelFormat = format;
+    w->dc.format = asked;
     return TRUE;
 }
 
 HGLRC WINAPI wglCreateContext(HDC deviceContext) {
-    SdlWindow* w = SdlFindWindowOfDc(deviceContext);
-    if (!w || !w->dc.pixelFormat || !w->sdl) return nullptr;
+    PlatformWindow* w = PlatformWindowOfDc(deviceContext);
+    if (!w || !w->dc.pixelFormat || !SdlWindowOf(w)) return nullptr;
     // SDL makes a new context current at once, WGL does not: put back what was current.
     SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
     SDL_GLContext previous = SDL_GL_GetCurrentContext();
-    SDL_GLContext context = SDL_GL_CreateContext(w->sdl);
+    SDL_GLContext context = SDL_GL_CreateContext(SdlWindowOf(w));
     if (!context) return nullptr;
     SDL_GL_MakeCurrent(previous ? previousWindow : nullptr, previous);
-    SdlRenderContext* c = new SdlRenderContext();
-    c->context = context;
-    g_sdlContexts.push_back(c);
-    return (HGLRC)c;
+    return PlatformAddContext(new BackendContext{context});
 }
 
 BOOL WINAPI wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
     if (!renderContext) return SDL_GL_MakeCurrent(nullptr, nullptr) == 0 ? TRUE : FALSE;
-    SdlWindow* w = SdlFindWindowOfDc(deviceContext);
-    SdlRenderContext* c = SdlFindContext(renderContext);
-    if (!w || !c || !w->dc.pixelFormat || !w->sdl) return FALSE;
-    if (SDL_GL_MakeCurrent(w->sdl, c->context) != 0) return FALSE;
+    PlatformWindow* w = PlatformWindowOfDc(deviceContext);
+    BackendContext* c = PlatformFindContext(renderContext);
+    if (!w || !c || !w->dc.pixelFormat || !SdlWindowOf(w)) return FALSE;
+    if (SDL_GL_MakeCurrent(SdlWindowOf(w), c->context) != 0) return FALSE;
     // Swaps wait for the vertical retrace where the display has one, so the animation runs at its speed.
     SDL_GL_SetSwapInterval(1);
     return TRUE;
 }
 
-BOOL WINAPI wglDeleteContext(HGLRC renderContext) {
-    SdlRenderContext* c = SdlFindContext(renderContext);
-    if (!c) return FALSE;
+void BackendDeleteContext(BackendContext* c) {
     if (SDL_GL_GetCurrentContext() == c->context) SDL_GL_MakeCurrent(nullptr, nullptr);
     SDL_GL_DeleteContext(c->context);
-    g_sdlContexts.erase(std::find(g_sdlContexts.begin(), g_sdlContexts.end(), c));
     delete c;
-    return TRUE;
 }
 
 BOOL WINAPI SwapBuffers(HDC deviceContext) {
-    SdlWindow* w = SdlFindWindowOfDc(deviceContext);
-    if (!w || !w->dc.pixelFormat || !w->sdl) return FALSE;
-    SDL_GL_SwapWindow(w->sdl);
+    PlatformWindow* w = PlatformWindowOfDc(deviceContext);
+    if (!w || !w->dc.pixelFormat || !SdlWindowOf(w)) return FALSE;
+    SDL_GL_SwapWindow(SdlWindowOf(w));
     return TRUE;
 }

@@ -19,7 +19,7 @@ static bool SdlDisplayOffers(int width, int height, SDL_DisplayMode* found) {
     return false;
 }
 
-int SdlFullscreenModeFor(const SdlWindow* window, SDL_DisplayMode* mode) {
+int SdlFullscreenModeFor(const PlatformWindow* window, SDL_DisplayMode* mode) {
     if (!g_sdlModeAsked || !(window->style & WS_POPUP)) return 0;
     if (window->x != 0 || window->y != 0 || window->width != g_sdlAskedMode.w || window->height != g_sdlAskedMode.h)
         return 0;
@@ -27,12 +27,14 @@ int SdlFullscreenModeFor(const SdlWindow* window, SDL_DisplayMode* mode) {
     return 1;
 }
 
-LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD) {
+LONG BackendSwitchDisplay(const DEVMODEA* mode, DWORD) {
     if (!mode) {
         // Back to the desktop: every fullscreen popup becomes a plain one of the same size.
         g_sdlModeAsked = false;
-        for (SdlWindow* w : g_sdlWindows)
-            if (w->sdl && (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_FULLSCREEN)) SDL_SetWindowFullscreen(w->sdl, 0);
+        for (PlatformWindow* w : g_platformWindows) {
+            SDL_Window* sdl = SdlWindowOf(w);
+            if (sdl && (SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN)) SDL_SetWindowFullscreen(sdl, 0);
+        }
         return DISP_CHANGE_SUCCESSFUL;
     }
     if (!(mode->dmFields & DM_PELSWIDTH) || !(mode->dmFields & DM_PELSHEIGHT)) return DISP_CHANGE_BADMODE;
@@ -41,11 +43,12 @@ LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD) {
     g_sdlModeAsked = true;
     g_sdlAskedMode = found;
     // A popup that already covers the asked mode takes it now.
-    for (SdlWindow* w : g_sdlWindows) {
+    for (PlatformWindow* w : g_platformWindows) {
+        SDL_Window* sdl = SdlWindowOf(w);
         SDL_DisplayMode m;
-        if (w->sdl && SdlFullscreenModeFor(w, &m)) {
-            SDL_SetWindowDisplayMode(w->sdl, &m);
-            SDL_SetWindowFullscreen(w->sdl, SDL_WINDOW_FULLSCREEN);
+        if (sdl && SdlFullscreenModeFor(w, &m)) {
+            SDL_SetWindowDisplayMode(sdl, &m);
+            SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN);
         }
     }
     return DISP_CHANGE_SUCCESSFUL;

@@ -1,14 +1,7 @@
-// The stand-in's message queue: SDL events turned into window messages, and the default handling.
+// The SDL stand-in's events: keys turned into key messages in the queue, and window notices into what
+// platform/common makes of them.
 #include "platform/common/queue.h"
 #include "platform/sdl/sdl_platform.h"
-
-bool g_sdlScreenSaverAllowed = true;
-
-void SdlPost(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    QueuePost(window, message, wParam, lParam, SDL_GetTicks());
-}
-
-void SdlDropMessagesOf(HWND window) { QueueDropMessagesOf(window); }
 
 struct SdlKeyName {
     SDL_Keycode key;
@@ -52,26 +45,26 @@ static int SdlVirtualKey(SDL_Keycode key) {
 }
 
 // The window each key's last press went to, until its release or the window's end.
-static SdlWindow* g_sdlPressedIn[SDL_NUM_SCANCODES];
+static PlatformWindow* g_sdlPressedIn[SDL_NUM_SCANCODES];
 
 static bool SdlDriverIs(const char* name) {
     const char* driver = SDL_GetCurrentVideoDriver();
     return driver && SDL_strcmp(driver, name) == 0;
 }
 
-void SdlForgetKeysOf(SdlWindow* window) {
-    for (SdlWindow*& pressedIn : g_sdlPressedIn)
+void SdlForgetKeysOf(PlatformWindow* window) {
+    for (PlatformWindow*& pressedIn : g_sdlPressedIn)
         if (pressedIn == window) pressedIn = nullptr;
 }
 
 // The window a key event is for, or null when it is not the user's: a press the user did not make is
 // never delivered. Sets *repeat for a key held down.
-static SdlWindow* SdlKeyTarget(const SDL_KeyboardEvent& event, bool* repeat) {
-    SdlWindow* w = SdlFindWindowOfSdl(event.windowID);
+static PlatformWindow* SdlKeyTarget(const SDL_KeyboardEvent& event, bool* repeat) {
+    PlatformWindow* w = SdlFindWindowOfSdl(event.windowID);
     // X gives keys to whichever window has the focus, also one SDL has not been told has it (the focus under
     // the pointer); a Wayland compositor sends keys only to a window it has focused, so a key for no window
     // there is one SDL made.
-    if (!w && event.windowID == 0 && SdlDriverIs("x11")) w = g_sdlFocus;
+    if (!w && event.windowID == 0 && SdlDriverIs("x11")) w = g_platformFocus;
     SDL_Scancode key = event.keysym.scancode;
     *repeat = event.repeat != 0;
     if (key < 0 || key >= SDL_NUM_SCANCODES) return nullptr;
@@ -79,7 +72,7 @@ static SdlWindow* SdlKeyTarget(const SDL_KeyboardEvent& event, bool* repeat) {
         g_sdlPressedIn[key] = nullptr;
         // A release is never a press: one for a window that went goes to the active window, whose key
         // would otherwise stay down.
-        return w ? w : g_sdlFocus;
+        return w ? w : g_platformFocus;
     }
     if (!w) return nullptr;
     bool held = g_sdlPressedIn[key] == w && SDL_GetKeyboardState(nullptr)[key];
@@ -99,45 +92,23 @@ static SdlWindow* SdlKeyTarget(const SDL_KeyboardEvent& event, bool* repeat) {
 
 static void SdlPostKey(const SDL_KeyboardEvent& event) {
     bool repeat;
-    SdlWindow* w = SdlKeyTarget(event, &repeat);
+    PlatformWindow* w = SdlKeyTarget(event, &repeat);
     int vk = SdlVirtualKey(event.keysym.sym);
     if (!w || !vk) return;
     // The modifiers as they were at this key, not after the whole batch of events.
     bool alt = (event.keysym.mod & KMOD_ALT) != 0;
-    QueuePostKey((HWND)w, vk, event.type == SDL_KEYUP, repeat, alt, SDL_GetTicks());
-}
-
-static void SdlSendSize(SdlWindow* w, int width, int height) {
-    w->width = width;
-    w->height = height;
-    Uint32 flags = w->sdl ? SDL_GetWindowFlags(w->sdl) : 0;
-    SdlSend(w, WM_SIZE, (flags & SDL_WINDOW_MAXIMIZED) ? SIZE_MAXIMIZED : SIZE_RESTORED, MAKELPARAM(width, height));
+    QueuePostKey(w->handle, vk, event.type == SDL_KEYUP, repeat, alt, SDL_GetTicks());
 }
 
 static void SdlWindowEvent(const SDL_WindowEvent& event) {
-    SdlWindow* w = SdlFindWindowOfSdl(event.windowID);
+    PlatformWindow* w = SdlFindWindowOfSdl(event.windowID);
     if (!w) return;
     switch (event.event) {
-    case SDL_WINDOWEVENT_MINIMIZED:
-        if (w->minimized) break;
-        w->minimized = true;
-        SdlSend(w, WM_SIZE, SIZE_MINIMIZED, 0);
-        if (!SdlFindWindow((HWND)w)) break;
-        // A minimised window is no longer the active one.
-        if (g_sdlFocus == w)
-            SdlDeactivate(w);
-        else
-            SdlSend(w, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 1), 0);
-        break;
-    case SDL_WINDOWEVENT_RESTORED:
-        if (!w->minimized) break;
-        w->minimized = false;
-        SdlSend(w, WM_ACTIVATE, MAKEWPARAM(g_sdlFocus == w ? WA_ACTIVE : WA_INACTIVE, 0), 0);
-        if (SdlFindWindow((HWND)w)) SdlSendSize(w, w->width, w->height);
-        break;
+    case SDL_WINDOWEVENT_MINIMIZED: PlatformWindowMinimized(w); break;
+    case SDL_WINDOWEVENT_RESTORED: PlatformWindowRestored(w); break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-        if (!w->minimized && (event.data1 != w->width || event.data2 != w->height))
-            SdlSendSize(w, event.data1, event.data2);
+        PlatformWindowResized(w, event.data1, event.data2,
+                              (SDL_GetWindowFlags(SdlWindowOf(w)) & SDL_WINDOW_MAXIMIZED) != 0);
         break;
     case SDL_WINDOWEVENT_MOVED:
         w->x = event.data1;
@@ -145,20 +116,18 @@ static void SdlWindowEvent(const SDL_WindowEvent& event) {
         break;
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_EXPOSED:
-        if (w->focusPending && w->visible && g_sdlFocus == w) w->focusPending = !SdlTakeFocus(w->sdl);
+        if (w->native->focusPending && w->visible && g_platformFocus == w)
+            w->native->focusPending = !SdlTakeFocus(SdlWindowOf(w));
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-        if (g_sdlFocus != w) SdlActivate(w);
+        if (g_platformFocus != w) PlatformActivate(w);
         break;
-    case SDL_WINDOWEVENT_FOCUS_LOST: SdlDeactivate(w); break;
-    case SDL_WINDOWEVENT_CLOSE:
-        // The close box of a Windows frame is a system command first.
-        SdlSend(w, WM_SYSCOMMAND, SC_CLOSE, 0);
-        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: PlatformDeactivate(w); break;
+    case SDL_WINDOWEVENT_CLOSE: PlatformWindowCloseRequested(w); break;
     }
 }
 
-void SdlPumpEvents() {
+void BackendPumpEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
@@ -167,51 +136,12 @@ void SdlPumpEvents() {
         case SDL_WINDOWEVENT: SdlWindowEvent(event.window); break;
         case SDL_QUIT: {
             // SDL_QUIT comes from SIGINT or SIGTERM only: treat it as a close request to every window.
-            if (g_sdlWindows.empty()) PostQuitMessage(0);
-            std::vector<SdlWindow*> windows = g_sdlWindows;
-            for (SdlWindow* w : windows)
-                if (SdlFindWindow((HWND)w)) SdlSend(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+            if (g_platformWindows.empty()) PostQuitMessage(0);
+            std::vector<PlatformWindow*> windows = g_platformWindows;
+            for (PlatformWindow* w : windows)
+                if (PlatformFindWindow(w->handle)) PlatformWindowCloseRequested(w);
             break;
         }
         }
     }
-}
-
-BOOL WINAPI PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage) {
-    if (!message) return FALSE;
-    SdlPumpEvents();
-    return QueueTake(message, window, filterMin, filterMax, removeMessage, SDL_GetTicks());
-}
-
-LRESULT WINAPI DispatchMessageA(const MSG* message) {
-    if (!message) return 0;
-    SdlWindow* w = SdlFindWindow(message->hwnd);
-    return w ? SdlSend(w, message->message, message->wParam, message->lParam) : 0;
-}
-
-LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    SdlWindow* w = SdlFindWindow(window);
-    if (!w) return 0;
-    switch (message) {
-    case WM_CLOSE: DestroyWindow(window); return 0;
-    case WM_SYSKEYDOWN:
-        if (wParam == VK_F4 && (lParam & ((LPARAM)1 << 29))) SdlPost(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-        return 0;
-    case WM_SYSCOMMAND:
-        switch (wParam & 0xFFF0) {
-        case SC_CLOSE: SdlSend(w, WM_CLOSE, 0, 0); return 0;
-        case SC_MINIMIZE:
-            if (w->sdl) SDL_MinimizeWindow(w->sdl);
-            return 0;
-        case SC_MAXIMIZE:
-            if (w->sdl) SDL_MaximizeWindow(w->sdl);
-            return 0;
-        case SC_RESTORE:
-            if (w->sdl) SDL_RestoreWindow(w->sdl);
-            return 0;
-        case SC_SCREENSAVE: g_sdlScreenSaverAllowed = true; return 0;
-        }
-        return 0;
-    }
-    return 0;
 }

@@ -1,69 +1,30 @@
-// What the stand-in keeps behind each Win32 handle, and the helpers its files share.
+// The SDL stand-in's part of each window, and the helpers its files share.
 #pragma once
 
 #include <SDL.h>
 
-#include <string>
-#include <vector>
+#include "platform/common/backend.h"
+#include "platform/common/windows.h"
 
-#include "platform/win32.h"
-
-struct SdlWindow;
-
-// Every window owns exactly one device context, as a CS_OWNDC window does.
-struct SdlDeviceContext {
-    SdlWindow* window;
-    int pixelFormat;  // 0 until SetPixelFormat succeeds
-    PIXELFORMATDESCRIPTOR chosen;
-};
-
-struct SdlWindow {
-    SdlDeviceContext dc;
-    WNDPROC proc;
-    std::string className;
-    HINSTANCE instance;
-    std::string title;
-    DWORD style;
-    DWORD exStyle;
-    int x, y, width, height;  // the outer rectangle; the stand-in's frame is empty, so also the client area
-    SDL_Window* sdl;          // null until the pixel format is set, or the window is shown without one
-    bool visible;
-    bool minimized;
+struct BackendWindow {
+    SDL_Window* sdl;    // null until the pixel format is set, or the window is shown without one
     bool focusPending;  // the focus was asked for before X could give it: taken when the window shows
 };
 
-struct SdlRenderContext {
-    SDL_GLContext context;
-};
+// The SDL window of a window of the table, or null while it has none.
+SDL_Window* SdlWindowOf(const PlatformWindow* window);
+PlatformWindow* SdlFindWindowOfSdl(Uint32 sdlWindowId);
 
-extern std::vector<SdlWindow*> g_sdlWindows;
-extern SdlWindow* g_sdlFocus;  // the active window, which also has the keyboard focus
-
-// The window behind a handle, or null when it is not a live window.
-SdlWindow* SdlFindWindow(HWND window);
-SdlWindow* SdlFindWindowOfSdl(Uint32 sdlWindowId);
-SdlWindow* SdlFindWindowOfDc(HDC deviceContext);
-
-// Calls the window procedure at once, as SendMessage does.
-LRESULT SdlSend(SdlWindow* window, UINT message, WPARAM wParam, LPARAM lParam);
-void SdlPost(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-void SdlDropMessagesOf(HWND window);
 // Forgets which keys were pressed in a window that is going; called before its SDL window goes.
-void SdlForgetKeysOf(SdlWindow* window);
+void SdlForgetKeysOf(PlatformWindow* window);
 
 // Makes the real SDL window, with an OpenGL visual when asked; shows it if the Win32 window is visible.
-int SdlRealizeWindow(SdlWindow* window, bool opengl);
-void SdlActivate(SdlWindow* window);
+int SdlRealizeWindow(PlatformWindow* window, bool opengl);
 // Whether the video driver lets a program raise its own window (X does, Wayland does not).
 bool SdlCanRaiseWindows();
-void SdlDeactivate(SdlWindow* window);
-
-// Turns the SDL events waiting into messages: window notices go to the window procedure at once,
-// key notices into the queue.
-void SdlPumpEvents();
 
 // Whether a popup of this rectangle gets the display mode asked for with CDS_FULLSCREEN.
-int SdlFullscreenModeFor(const SdlWindow* window, SDL_DisplayMode* mode);
+int SdlFullscreenModeFor(const PlatformWindow* window, SDL_DisplayMode* mode);
 
 // Gives the X keyboard focus to a viewable window and returns 1; returns 0 while it cannot be focused.
 int SdlTakeFocus(SDL_Window* window);
@@ -80,5 +41,3 @@ void SdlWatchWaylandKeys(SDL_Window* window);
 // program's windows, or, for a `press`, when it made a press that SDL has not reported yet (which this
 // takes); -1 when not on Wayland.
 int SdlWaylandKeyIsReal(int press);
-
-extern bool g_sdlScreenSaverAllowed;

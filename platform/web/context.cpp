@@ -3,21 +3,17 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
-#include <algorithm>
-#include <vector>
-
+#include "platform/common/contexts.h"
 #include "platform/web/web_platform.h"
 
-struct WebRenderContext {
+struct BackendContext {
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE handle;
     WebGl* gl;
 };
 
-static std::vector<WebRenderContext*> g_webContexts;
-static WebRenderContext* g_webCurrent = nullptr;
+static BackendContext* g_webCurrent = nullptr;
 
-// One format is offered: RGBA, double-buffered as a canvas always is, depth and alpha as asked.
-static const int kWebPixelFormat = 1;
+// The one format is double-buffered, as a canvas always is, with depth and alpha as asked.
 
 // `why` is empty when the browser has no WebGL at all, else WebGL's own words.
 EM_JS(void, WebSayNoWebGL, (const char* why), {
@@ -34,28 +30,20 @@ EM_JS(void, WebFrameDone, (), {
     if (Module.onFrame) Module.onFrame();
 });
 
-static WebRenderContext* WebFindContext(HGLRC renderContext) {
-    for (WebRenderContext* c : g_webContexts)
-        if ((HGLRC)c == renderContext) return c;
-    return nullptr;
-}
-
 int WINAPI ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* format) {
-    WebWindow* w = WebFindWindowOfDc(deviceContext);
-    if (!w || !format || format->iPixelType != PFD_TYPE_RGBA) return 0;
-    return kWebPixelFormat;
+    return PlatformWindowForFormat(deviceContext, format) ? kPlatformPixelFormat : 0;
 }
 
 BOOL WINAPI SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR* descriptor) {
-    WebWindow* w = WebFindWindowOfDc(deviceContext);
-    if (!w || format != kWebPixelFormat || w->dc.pixelFormat || !descriptor) return FALSE;
+    PlatformWindow* w = PlatformWindowOfDc(deviceContext);
+    if (!w || format != kPlatformPixelFormat || w->dc.pixelFormat || !descriptor) return FALSE;
     w->dc.pixelFormat = format;
     w->dc.format = *descriptor;
     return TRUE;
 }
 
 HGLRC WINAPI wglCreateContext(HDC deviceContext) {
-    WebWindow* w = WebFindWindowOfDc(deviceContext);
+    PlatformWindow* w = PlatformWindowOfDc(deviceContext);
     if (!w || !w->dc.pixelFormat) return nullptr;
     const PIXELFORMATDESCRIPTOR& f = w->dc.format;
     EmscriptenWebGLContextAttributes attributes;
@@ -83,11 +71,7 @@ HGLRC WINAPI wglCreateContext(HDC deviceContext) {
         WebSayNoWebGL(WebGlFailure()[0] ? WebGlFailure() : "the context could not be made current");
         return nullptr;
     }
-    WebRenderContext* c = new WebRenderContext();
-    c->handle = handle;
-    c->gl = gl;
-    g_webContexts.push_back(c);
-    return (HGLRC)c;
+    return PlatformAddContext(new BackendContext{handle, gl});
 }
 
 BOOL WINAPI wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
@@ -97,8 +81,8 @@ BOOL WINAPI wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
         WebGlMakeCurrent(nullptr);
         return emscripten_webgl_make_context_current(0) == EMSCRIPTEN_RESULT_SUCCESS ? TRUE : FALSE;
     }
-    WebWindow* w = WebFindWindowOfDc(deviceContext);
-    WebRenderContext* c = WebFindContext(renderContext);
+    PlatformWindow* w = PlatformWindowOfDc(deviceContext);
+    BackendContext* c = PlatformFindContext(renderContext);
     if (!w || !c || !w->dc.pixelFormat) return FALSE;
     if (emscripten_webgl_make_context_current(c->handle) != EMSCRIPTEN_RESULT_SUCCESS) return FALSE;
     g_webCurrent = c;
@@ -106,28 +90,25 @@ BOOL WINAPI wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
     return TRUE;
 }
 
-BOOL WINAPI wglDeleteContext(HGLRC renderContext) {
-    WebRenderContext* c = WebFindContext(renderContext);
-    if (!c) return FALSE;
+void BackendDeleteContext(BackendContext* c) {
     if (g_webCurrent == c) {
         WebGlMakeCurrent(nullptr);
         g_webCurrent = nullptr;
     }
     WebGlDestroy(c->gl);
     emscripten_webgl_destroy_context(c->handle);
-    g_webContexts.erase(std::find(g_webContexts.begin(), g_webContexts.end(), c));
     delete c;
-    return TRUE;
 }
 
 // The browser gets its turn even when there is nothing to show: a loop that never gave it would hang the page.
 BOOL WINAPI SwapBuffers(HDC deviceContext) {
-    WebWindow* w = WebFindWindowOfDc(deviceContext);
+    PlatformWindow* w = PlatformWindowOfDc(deviceContext);
     bool shown = w && w->dc.pixelFormat;
     if (shown) {
         WebGlFlush();
         WebFrameDone();
     }
+    WebReleaseTap();
     WebNextFrame();
     return shown ? TRUE : FALSE;
 }

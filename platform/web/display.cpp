@@ -1,4 +1,4 @@
-// The web stand-in's display modes and cursor: a fullscreen request is the Fullscreen API on the canvas.
+// The web stand-in's display modes and pointer: a fullscreen request is the Fullscreen API on the canvas.
 #include <emscripten.h>
 
 #include "platform/web/web_platform.h"
@@ -21,9 +21,7 @@ EM_JS(void, WebLeaveFullscreen, (), {
 
 EM_JS(void, WebShowPointer, (int shown), { document.body.style.cursor = shown ? "" : "none"; });
 
-static int g_webCursorCount = 0;
-
-LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD) {
+LONG BackendSwitchDisplay(const DEVMODEA* mode, DWORD) {
     if (!mode) {
         WebLeaveFullscreen();
         return DISP_CHANGE_SUCCESSFUL;
@@ -32,9 +30,4 @@ LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD) {
     return WebEnterFullscreen() ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED;
 }
 
-// The pointer is hidden while the count is below zero, as on Windows.
-int WINAPI ShowCursor(BOOL show) {
-    g_webCursorCount += show ? 1 : -1;
-    WebShowPointer(g_webCursorCount >= 0);
-    return g_webCursorCount;
-}
+void BackendShowPointer(int count) { WebShowPointer(count >= 0); }

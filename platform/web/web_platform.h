@@ -1,43 +1,16 @@
-// The web stand-in's own records and helpers, shared by its files.
+// The web stand-in's helpers, shared by its files.
 #pragma once
 
-#include <string>
-
-#include "platform/win32.h"
-
-struct WebWindow;
-
-// A window's device context: it lives and dies with the window.
-struct WebDeviceContext {
-    WebWindow* window;
-    int pixelFormat;
-    PIXELFORMATDESCRIPTOR format;
-};
+#include "platform/common/backend.h"
+#include "platform/common/windows.h"
 
 // The page has one canvas, so there is at most one window, and the canvas is it.
-struct WebWindow {
-    WNDPROC proc;
-    std::string className;
-    HINSTANCE instance;
-    DWORD style;
-    int width;
-    int height;
-    bool visible;
-    bool minimized;
-    WebDeviceContext dc;
-};
+extern PlatformWindow* g_webWindow;
 
-extern WebWindow* g_webWindow;
-// Set when a screen-saver request reaches the default handling, that is, when the window lets it start.
-extern bool g_webScreenSaverAllowed;
-
-WebWindow* WebFindWindow(HWND window);
-WebWindow* WebFindWindowOfDc(HDC deviceContext);
-LRESULT WebSend(WebWindow* window, UINT message, WPARAM wParam, LPARAM lParam);
-void WebPost(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-void WebDropMessagesOf(HWND window);
 // Starts listening to the page's keys and visibility, once.
 void WebListen();
+// Lets go of a key that a tap pressed, once the loop has had a pass with it down.
+void WebReleaseTap();
 
 // The GL subset's state for one rendering context, and the draws it has gathered.
 struct WebGl;

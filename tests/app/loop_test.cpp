@@ -73,6 +73,10 @@ std::vector<LoopCase> LoopCases() {
                      {start}, 1, {}, {}});
     cases.push_back({"CloseRequestAfterAKey", {IDNO}, true, false, "", 0,
                      {AtPeek(2, {FakeKeyDown('Q'), FakeCloseRequest()})}, 0, 1, 1, "", "", {start}, 1, {}, {'Q'}});
+    // A key that comes after the close request, before the loop has taken the quit, is still handled.
+    cases.push_back({"AKeyAfterTheCloseRequest", {IDNO}, true, false, "", 0,
+                     {AtPeek(3, {FakeCloseRequest()}), AtPeek(4, {FakeKeyDown('Q')})}, 0, 2, 2, "", "", {start}, 1, {},
+                     {'Q'}});
     cases.push_back({"CloseRequestWhileMinimised", {IDNO}, true, false, "", 0,
                      {AtPeek(2, {FakeMinimise()}), AtPeek(4, {FakeCloseRequest()})}, 0, 1, 2, "", "", {start}, 1, {},
                      {}});
@@ -192,6 +196,9 @@ TEST_P(Loop, RunsAsScripted) {
         ASSERT_NE(ApplyZoom(c.zoomSteps), ApplyZoom(c.otherZoomOrder));
     }
 
+    size_t lastPeek = 0;
+    for (size_t i = 0; i < g_fake.calls.size(); ++i)
+        if (g_fake.calls[i].rfind("PeekMessageA", 0) == 0) lastPeek = i;
     ASSERT_EQ(g_fake.windows.size(), c.windows.size());
     for (size_t i = 0; i < c.windows.size(); ++i) {
         SCOPED_TRACE("window " + std::to_string(i));
@@ -203,8 +210,9 @@ TEST_P(Loop, RunsAsScripted) {
         // Every window goes through the teardown, none through the close request.
         ASSERT_NE(window.destroyedAt, FakeWin32::npos);
         EXPECT_EQ(g_fake.calls[window.destroyedAt].rfind("DestroyWindow(", 0), 0u) << g_fake.calls[window.destroyedAt];
-        if (g_fake.quitTakenAt != FakeWin32::npos) {
-            EXPECT_GT(window.destroyedAt, g_fake.quitTakenAt);
+        // After a close request, only once the loop has taken the quit message, its last PeekMessageA.
+        if (exitCode == 0) {
+            EXPECT_GT(window.destroyedAt, lastPeek);
         }
     }
     EXPECT_EQ(CountCalls("UnregisterClassA"), c.teardowns);

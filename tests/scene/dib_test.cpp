@@ -11,8 +11,6 @@
 
 namespace {
 
-HWND const kFocusWindow = reinterpret_cast<HWND>(0x5150);
-
 void FreeImage(RgbImage* image) {
     if (!image) return;
     free(image->pixels);
@@ -29,9 +27,10 @@ class DibLoader : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetFakeWin32();
-        g_fake.focus = kFocusWindow;
+        focusWindow = FakeFocusedWindow();
     }
     TempDir dir;
+    HWND focusWindow = nullptr;  // the window the boxes belong to
 };
 
 struct AcceptedCase {
@@ -241,7 +240,7 @@ TEST_P(DibRefused, ShowsOneErrorBoxOwnedByTheFocusWindowAndGivesNull) {
     EXPECT_EQ(g_fake.boxes[0].text, expected);
     EXPECT_EQ(g_fake.boxes[0].caption, "Error");
     EXPECT_EQ(g_fake.boxes[0].type, (UINT)MB_OK);
-    EXPECT_EQ(g_fake.boxes[0].owner, kFocusWindow);
+    EXPECT_EQ(g_fake.boxes[0].owner, focusWindow);
     FreeImage(image);
 }
 
@@ -254,12 +253,12 @@ TEST_F(DibLoader, AFileThatCannotBeOpenedOrReadGivesTheOpenMessageWithItsName) {
     const std::string names[] = {(dir.path / "missing.bmp").string(), dir.path.string()};
     for (const std::string& name : names) {
         ResetFakeWin32();
-        g_fake.focus = kFocusWindow;
+        focusWindow = FakeFocusedWindow();
         EXPECT_EQ(LoadDibFile(name.c_str()), nullptr) << name;
         ASSERT_EQ(g_fake.boxes.size(), 1u) << name;
         EXPECT_EQ(g_fake.boxes[0].text, "Failed to open DIB file " + name + ".\n");
         EXPECT_EQ(g_fake.boxes[0].caption, "Error");
-        EXPECT_EQ(g_fake.boxes[0].owner, kFocusWindow);
+        EXPECT_EQ(g_fake.boxes[0].owner, focusWindow);
     }
 }
 

@@ -19,26 +19,44 @@ double Narrowed(double value) {
     return narrow;
 }
 
-// The reference step's drawing, call by call as a frame makes it.
+// What a frame shows, in order: each galaxy's colour, then the place of each of its stars, as floats.
+struct Shown {
+    bool colour;
+    double values[3];
+    bool operator==(const Shown& other) const {
+        return colour == other.colour && values[0] == other.values[0] && values[1] == other.values[1] &&
+               values[2] == other.values[2];
+    }
+};
+
+// Read from a frame's calls: a colour is its glColor4ub, a star's place the translation between its two
+// turns (AFrameMakesExactlyTheSpecifiedCalls pins that every star is drawn so).
+std::vector<Shown> ShownBy(const std::vector<GlCall>& calls) {
+    std::vector<Shown> shown;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        const GlCall& call = calls[i];
+        if (call.name == "glColor4ub") shown.push_back({true, {call.args[0], call.args[1], call.args[2]}});
+        if (call.name == "glTranslatef" && i > 0 && calls[i - 1].name == "glRotatef")
+            shown.push_back({false, {call.args[0], call.args[1], call.args[2]}});
+    }
+    return shown;
+}
+
+// What the plain step says a frame shows: the colour's low bytes in red, green, blue order, and each star
+// where it is right after its own move.
+std::vector<Shown> g_referenceShown;
+
 void ReferenceColour(const Galaxy* galaxy) {
-    glColor4ub(GLubyte(galaxy->red & 0xFF), GLubyte(galaxy->green & 0xFF), GLubyte(galaxy->blue & 0xFF), 255);
+    g_referenceShown.push_back(
+        {true, {double(galaxy->red & 0xFF), double(galaxy->green & 0xFF), double(galaxy->blue & 0xFF)}});
 }
 
-void ReferenceStar(const Star* star, float angle) {
-    glLoadIdentity();
-    glTranslatef(0.0f, 0.0f, g_zoom);
-    glRotatef(angle, 0.0f, 1.0f, 0.0f);
-    glTranslatef(float(star->position[0]), float(star->position[1]), float(star->position[2]));
-    glRotatef(angle, 0.0f, -1.0f, 0.0f);
-    glCallList(g_starList);
+void ReferenceStar(const Star* star, float) {
+    const double* p = star->position;
+    g_referenceShown.push_back({false, {Narrowed(p[0]), Narrowed(p[1]), Narrowed(p[2])}});
 }
 
-void ReferenceDrawFrame() {
-    static const ReferenceDrawing drawing = {ReferenceColour, ReferenceStar};
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glBindTexture(GL_TEXTURE_2D, g_starTexture);
-    ReferenceStep(&drawing);
-}
+const ReferenceDrawing kReferenceDrawing = {ReferenceColour, ReferenceStar};
 
 class Frame : public ::testing::Test {
   protected:
@@ -145,14 +163,13 @@ TEST_F(Frame, TheEightHundredAndFirstFrameShowsTheOldScenarioAndTheNextTheNewOne
 }
 
 // The frame against the step written one star at a time, each star drawn right after its own move,
-// over whole scenarios and into the next: the same calls and the same bits.
+// over whole scenarios and into the next: the same colours and places shown, and the same bits.
 TEST_F(Frame, MatchesThePlainStepDrawingEachStarAsItMoves) {
     for (uint32_t seed : {1u, 2024u}) {
         SeedRandom(seed);
         CreateGalaxySim();
         GalaxySim* drawn = g_sim;
         GalaxySim* plain = CopySim(drawn);
-        std::vector<GlCall> drawnCalls;
         for (int frame = 1; frame <= 803; ++frame) {
             bool record = frame <= 2 || frame >= 800;
             g_glRecording = record;
@@ -160,17 +177,17 @@ TEST_F(Frame, MatchesThePlainStepDrawingEachStarAsItMoves) {
             g_sim = drawn;
             ResetRecordingGl();
             DrawFrame();
-            drawnCalls.swap(g_glCalls);
             SeedRandom(uint32_t(frame));
             g_sim = plain;
-            ResetRecordingGl();
-            ReferenceDrawFrame();
+            g_referenceShown.clear();
+            ReferenceStep(&kReferenceDrawing);
             g_sim = drawn;
             ASSERT_TRUE(SameBits(drawn, plain)) << "seed " << seed << " frame " << frame;
             if (record) {
-                ASSERT_EQ(drawnCalls.size(), g_glCalls.size()) << frame;
-                for (size_t i = 0; i < drawnCalls.size(); ++i)
-                    ASSERT_EQ(drawnCalls[i], g_glCalls[i]) << "frame " << frame << " call " << i;
+                std::vector<Shown> shown = ShownBy(g_glCalls);
+                ASSERT_EQ(shown.size(), g_referenceShown.size()) << frame;
+                for (size_t i = 0; i < shown.size(); ++i)
+                    ASSERT_TRUE(shown[i] == g_referenceShown[i]) << "frame " << frame << " item " << i;
             }
         }
         FreeSim(plain);

@@ -17,8 +17,6 @@
 
 namespace {
 
-HWND const kSceneWindow = reinterpret_cast<HWND>(0x4711);
-
 std::vector<GlCall> Calls(std::initializer_list<GlCall> calls) { return calls; }
 
 GlCall Call(const char* name, std::initializer_list<double> args) { return GlCall{name, args, {}}; }
@@ -69,12 +67,13 @@ class SceneSetup : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetFakeWin32();
-        g_fake.focus = kSceneWindow;
+        focusWindow = FakeFocusedWindow();
         ResetRecordingGl();
     }
     void WriteStar(const std::vector<unsigned char>& bytes) { dir.Write("Data/Star.bmp", bytes); }
 
     TempDir dir;
+    HWND focusWindow = nullptr;  // the window the boxes belong to
     WorkingDirectory inside{dir.path};
 };
 
@@ -207,7 +206,7 @@ TEST_P(SceneSetupFails, TouchesNoGlStateReseedsNothingAndKeepsTheScenario) {
     EXPECT_EQ(g_fake.boxes[0].text, c.message);
     EXPECT_EQ(g_fake.boxes[0].caption, "Error");
     EXPECT_EQ(g_fake.boxes[0].type, (UINT)MB_OK);
-    EXPECT_EQ(g_fake.boxes[0].owner, kSceneWindow);
+    EXPECT_EQ(g_fake.boxes[0].owner, focusWindow);
 }
 
 std::vector<unsigned char> Header124Star() {

@@ -126,7 +126,17 @@ TEST(Step, AGalaxyWithoutStarsStillActsAsACore) {
 
 // The program's step against the same step written one star at a time, over whole scenarios and into
 // the next: every bit of the state after every step the same, with either star loop.
-class StepBothLoops : public ::testing::TestWithParam<bool> {};
+// The loop's switch is put back however the test ends.
+class StepBothLoops : public ::testing::TestWithParam<bool> {
+#if GALAXIES_HAVE_AVX2_PATH
+  protected:
+    void SetUp() override { allowed = g_avx2Allowed; }
+    void TearDown() override { g_avx2Allowed = allowed; }
+
+  private:
+    int allowed = 1;
+#endif
+};
 
 TEST_P(StepBothLoops, MatchesThePlainStepBitForBit) {
 #if GALAXIES_HAVE_AVX2_PATH
@@ -151,9 +161,6 @@ TEST_P(StepBothLoops, MatchesThePlainStepBitForBit) {
         }
         FreeSim(plain);
     }
-#if GALAXIES_HAVE_AVX2_PATH
-    g_avx2Allowed = 1;
-#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Loops, StepBothLoops, ::testing::Values(true, false),

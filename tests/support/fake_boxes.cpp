@@ -1,9 +1,9 @@
-// The fake's message boxes and keyboard focus.
+// The fake's message boxes.
 #include "tests/support/fake_win32.h"
 
 static bool AnyClassRegistered() {
     for (const FakeClass& record : g_fake.classes)
-        if (record.registered) return true;
+        if (FakeClassRegistered(record)) return true;
     return false;
 }
 
@@ -18,9 +18,4 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         return answer;
     }
     return (type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
-}
-
-HWND WINAPI GetFocus(void) {
-    g_fake.calls.push_back("GetFocus");
-    return g_fake.focus;
 }

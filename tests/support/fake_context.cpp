@@ -1,36 +1,16 @@
-// The fake's device contexts, pixel formats, rendering contexts and buffer swaps.
+// The fake's pixel formats, rendering contexts and buffer swaps.
+#include "platform/common/windows.h"
 #include "tests/support/fake_win32.h"
 
 static FakeWindow* WindowOfDc(HDC deviceContext) {
-    if (!deviceContext) return nullptr;
-    for (FakeWindow& record : g_fake.windows)
-        if (record.alive && record.deviceContext == deviceContext) return &record;
-    return nullptr;
+    PlatformWindow* window = PlatformWindowOfDc(deviceContext);
+    return window ? FakeFindWindow(window->handle) : nullptr;
 }
 
 static FakeContext* FindContext(HGLRC context) {
     for (FakeContext& record : g_fake.contexts)
         if (record.alive && record.handle == context) return &record;
     return nullptr;
-}
-
-HDC WINAPI GetDC(HWND window) {
-    FakeRecord("GetDC(" + FakeHex((uintptr_t)window) + ")");
-    if (FakeRefuses("GetDC")) return nullptr;
-    FakeWindow* record = FakeFindWindow(window);
-    if (!record || !record->alive) return nullptr;
-    // A class with its own device context gives the same one for the window's whole life.
-    if (!record->deviceContext || !(record->classStyle & CS_OWNDC)) {
-        record->deviceContext = (HDC)(uintptr_t)(0x2000 + (uintptr_t)window - 0x1000);
-    }
-    return record->deviceContext;
-}
-
-int WINAPI ReleaseDC(HWND window, HDC deviceContext) {
-    FakeRecord("ReleaseDC(" + FakeHex((uintptr_t)window) + ", " + FakeHex((uintptr_t)deviceContext) + ")");
-    if (FakeRefuses("ReleaseDC")) return 0;
-    FakeWindow* record = FakeFindWindow(window);
-    return record && record->alive && record->deviceContext == deviceContext ? 1 : 0;
 }
 
 int WINAPI ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* format) {
@@ -49,6 +29,9 @@ BOOL WINAPI SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCR
     if (!record || record->pixelFormat || format < 1 || format > g_fake.offeredFormat || !descriptor) return FALSE;
     record->pixelFormat = format;
     record->format = *descriptor;
+    PlatformWindow* window = PlatformWindowOfDc(deviceContext);
+    window->dc.pixelFormat = format;
+    window->dc.format = *descriptor;
     return TRUE;
 }
 

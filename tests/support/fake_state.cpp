@@ -1,11 +1,13 @@
-// The fake's shared state, its call record and refusals, and the messages it sends to window procedures.
+// The fake's shared state, its call record and refusals, and the reset between tests.
 #include <stdio.h>
 
+#include "platform/common/backend.h"
+#include "platform/common/classes.h"
+#include "platform/common/queue.h"
+#include "platform/common/windows.h"
 #include "tests/support/fake_win32.h"
 
 FakeWin32 g_fake;
-
-void ResetFakeWin32() { g_fake = FakeWin32(); }
 
 std::vector<std::string> FakeCallNames() {
     std::vector<std::string> names;
@@ -28,10 +30,86 @@ bool FakeRefuses(const std::string& name) {
     return nth != g_fake.refuseOnCall.end() && nth->second == count;
 }
 
+static std::string Text(uintptr_t text) { return text ? (const char*)text : "null"; }
+
+// The record of a call, in the form the tests read: "Name" or "Name(arguments)".
+static std::string Describe(const std::string& call, uintptr_t a, uintptr_t b, uintptr_t c, uintptr_t d) {
+    if (call == "GetFocus") return call;
+    std::string args;
+    if (call == "GetModuleHandleA" || call == "CreateWindowExA") {
+        args = Text(call == "CreateWindowExA" ? b : a);
+    } else if (call == "RegisterClassA") {
+        const WNDCLASSA* windowClass = (const WNDCLASSA*)a;
+        args = windowClass && windowClass->lpszClassName ? windowClass->lpszClassName : "null";
+    } else if (call == "UnregisterClassA") {
+        args = Text(a) + ", " + FakeHex(b);
+    } else if (call == "ChangeDisplaySettingsA") {
+        const DEVMODEA* mode = (const DEVMODEA*)a;
+        args = mode ? std::to_string(mode->dmPelsWidth) + "x" + std::to_string(mode->dmPelsHeight) + "x" +
+                          std::to_string(mode->dmBitsPerPel)
+                    : "null";
+        args += ", " + FakeHex(b);
+    } else if (call == "ShowCursor" || call == "PostQuitMessage") {
+        args = std::to_string((int)a);
+    } else if (call == "AdjustWindowRectEx") {
+        args = FakeHex(b) + ", " + std::to_string((int)c) + ", " + FakeHex(d);
+    } else if (call == "ShowWindow") {
+        args = FakeHex(a) + ", " + std::to_string((int)b);
+    } else if (call == "PeekMessageA") {
+        args = FakeHex(a) + ", " + std::to_string(b) + ", " + std::to_string(c) + ", " + std::to_string(d);
+    } else if (call == "TranslateMessage" || call == "DispatchMessageA") {
+        const MSG* message = (const MSG*)a;
+        args = FakeHex(message ? message->message : 0);
+        if (call == "DispatchMessageA") args += ", " + FakeHex(message ? message->wParam : 0);
+    } else if (call == "DefWindowProcA") {
+        args = FakeHex(a) + ", " + FakeHex(b) + ", " + FakeHex(c) + ", " + FakeHex(d);
+    } else if (call == "ReleaseDC" || call == "LoadIconA" || call == "LoadCursorA") {
+        args = FakeHex(a) + ", " + FakeHex(b);
+    } else {
+        args = FakeHex(a);
+    }
+    return call + "(" + args + ")";
+}
+
+// What the fake keeps of a call before platform/common answers it.
+static void Keep(const std::string& call, uintptr_t a, uintptr_t b, uintptr_t c, uintptr_t d) {
+    if (call == "RegisterClassA" && a) {
+        const WNDCLASSA* w = (const WNDCLASSA*)a;
+        g_fake.classes.push_back(FakeClass{w->lpszClassName ? w->lpszClassName : "", w->hInstance, w->style,
+                                           w->lpfnWndProc, w->cbClsExtra, w->cbWndExtra, w->hIcon, w->hCursor,
+                                           w->hbrBackground, w->lpszMenuName != nullptr});
+    } else if (call == "ChangeDisplaySettingsA" && a) {
+        g_fake.modeRequests.push_back(*(const DEVMODEA*)a);
+    } else if (call == "AdjustWindowRectEx" && a) {
+        g_fake.adjustments.push_back(FakeAdjust{*(const RECT*)a, (DWORD)b, (BOOL)c, (DWORD)d});
+    } else if (call == "DefWindowProcA") {
+        g_fake.defaultHandled.push_back(MSG{(HWND)a, (UINT)b, (WPARAM)c, (LPARAM)d, 0, {0, 0}});
+        // What Windows would start once the request reaches the default handling.
+        if (b == WM_SYSCOMMAND && (c & 0xFFF0) == SC_SCREENSAVE) g_fake.screenSaverStarted = true;
+        if (b == WM_SYSCOMMAND && (c & 0xFFF0) == SC_MONITORPOWER) g_fake.monitorPoweredDown = true;
+    }
+    // A window that goes goes by the last of these calls.
+    if (call == "CreateWindowExA" || call == "DestroyWindow" || (call == "DefWindowProcA" && b == WM_CLOSE))
+        g_fake.destroying = g_fake.calls.size() - 1;
+}
+
+bool BackendAllows(const char* call, uintptr_t a, uintptr_t b, uintptr_t c, uintptr_t d) {
+    std::string name = call;
+    FakeRecord(Describe(name, a, b, c, d));
+    Keep(name, a, b, c, d);
+    return !FakeRefuses(name);
+}
+
+void BackendDelivering(const MSG& message, bool sent) {
+    g_fake.delivered.push_back(FakeDelivery{message, sent, g_fake.currentContext});
+}
+
+DWORD BackendClock() { return 0; }
+
 FakeWindow* FakeFindWindow(HWND window) {
     if (!window) return nullptr;
-    for (FakeWindow& record : g_fake.windows)
-        if (record.handle == window) return &record;
+    for (size_t i = g_fake.windows.size(); i-- > 0;)
+        if (g_fake.windows[i].handle == window) return &g_fake.windows[i];
     return nullptr;
 }
 
@@ -47,90 +125,41 @@ int FakeLiveWindowCount() {
     return count;
 }
 
-// Windows calls the procedure at once from inside the operation; records may move while it runs,
-// so nothing here holds on to one across the call.
-LRESULT FakeSend(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    FakeWindow* record = FakeFindWindow(window);
-    if (!record || !record->alive || !record->proc) return 0;
-    WNDPROC proc = record->proc;
-    MSG sent = {window, message, wParam, lParam, 0, {0, 0}};
-    g_fake.delivered.push_back(FakeDelivery{sent, true, g_fake.currentContext});
-    return proc(window, message, wParam, lParam);
+HWND FakeFocus() { return PlatformHandle(g_platformFocus); }
+
+bool FakeClassRegistered(const FakeClass& windowClass) {
+    return FindClassRecord(windowClass.name.c_str(), windowClass.instance) != nullptr;
 }
 
-static void SetFocusTo(HWND window) {
-    HWND previous = g_fake.focus;
-    if (previous == window) return;
-    g_fake.focus = window;
-    if (previous) FakeSend(previous, WM_KILLFOCUS, (WPARAM)window, 0);
-    if (window) FakeSend(window, WM_SETFOCUS, (WPARAM)previous, 0);
+// Through the operations themselves, so that nothing outside platform/common needs to know what it keeps.
+void ResetFakeWin32() {
+    std::vector<FakeClass> classes = g_fake.classes;
+    g_fake = FakeWin32();
+    std::vector<PlatformWindow*> windows = g_platformWindows;
+    for (PlatformWindow* w : windows)
+        if (PlatformFindWindow(w->handle)) DestroyWindow(w->handle);
+    for (const FakeClass& c : classes) UnregisterClassA(c.name.c_str(), c.instance);
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    int cursor = ShowCursor(TRUE);
+    while (cursor > 0) cursor = ShowCursor(FALSE);
+    while (cursor < 0) cursor = ShowCursor(TRUE);
+    g_fake = FakeWin32();
 }
 
-void FakeActivate(HWND window) {
-    HWND previous = g_fake.activeWindow;
-    if (previous == window) return;
-    g_fake.activeWindow = window;
-    if (FakeWindow* old = FakeFindWindow(previous)) {
-        FakeSend(previous, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, old->minimised), (LPARAM)window);
-    }
-    if (FakeWindow* now = FakeFindWindow(window)) {
-        FakeSend(window, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, now->minimised), (LPARAM)previous);
-    }
-    SetFocusTo(window);
-}
-
-void FakeMinimiseWindow(HWND window) {
-    FakeWindow* record = FakeFindWindow(window);
-    if (!record || !record->alive || record->minimised) return;
-    record->minimised = true;
-    FakeSend(window, WM_SIZE, SIZE_MINIMIZED, MAKELPARAM(0, 0));
-    if (g_fake.activeWindow == window) {
-        g_fake.activeWindow = nullptr;
-        FakeSend(window, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 1), 0);
-    }
-    if (g_fake.focus == window) SetFocusTo(nullptr);
-}
-
-void FakeRestoreWindow(HWND window) {
-    FakeWindow* record = FakeFindWindow(window);
-    if (!record || !record->alive || !record->minimised) return;
-    record->minimised = false;
-    FakeSend(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(record->clientWidth, record->clientHeight));
-    FakeActivate(window);
-}
-
-// What DestroyWindow does once it has been granted: the window loses activation and focus, hears
-// WM_DESTROY, and its posted messages go with it.
-void FakeDestroy(HWND window, size_t by) {
-    FakeWindow* record = FakeFindWindow(window);
-    if (!record || !record->alive) return;
-    if (record->visible) {
-        record->visible = false;
-        FakeSend(window, WM_SHOWWINDOW, FALSE, 0);
-    }
-    if (g_fake.activeWindow == window) {
-        g_fake.activeWindow = nullptr;
-        FakeSend(window, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, FakeFindWindow(window)->minimised), 0);
-    }
-    if (g_fake.focus == window) SetFocusTo(nullptr);
-    FakeSend(window, WM_DESTROY, 0, 0);
-    record = FakeFindWindow(window);
-    record->alive = false;
-    record->destroyedAt = by;
-    for (auto it = g_fake.queue.begin(); it != g_fake.queue.end();) {
-        if (it->hwnd == window)
-            it = g_fake.queue.erase(it);
-        else
-            ++it;
-    }
-}
-
-HWND WINAPI SetFocus(HWND window) {
-    FakeRecord("SetFocus(" + FakeHex((uintptr_t)window) + ")");
-    HWND previous = g_fake.focus;
-    if (FakeRefuses("SetFocus")) return nullptr;
-    FakeWindow* record = FakeFindWindow(window);
-    if (window && (!record || !record->alive)) return nullptr;
-    SetFocusTo(window);
-    return previous;
+HWND FakeFocusedWindow() {
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "FakeFocused";
+    RegisterClassA(&windowClass);
+    HWND window = CreateWindowExA(0, "FakeFocused", "", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr,
+                                  windowClass.hInstance, nullptr);
+    SetFocus(window);
+    g_fake.calls.clear();
+    g_fake.callCount.clear();
+    g_fake.delivered.clear();
+    g_fake.defaultHandled.clear();
+    return window;
 }

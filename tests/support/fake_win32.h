@@ -1,6 +1,7 @@
-// A scriptable fake of the Win32 operations the program uses: it keeps what exists, records every call
-// in order, refuses the calls a test names, answers message boxes as scripted, and delivers messages to
-// the window procedure through PeekMessageA/DispatchMessageA and synchronously from window operations.
+// A scriptable fake of the platform under the stand-ins' own Win32 rules (platform/common): the hooks of a
+// backend that records every call in order, refuses the calls a test names, keeps a record of every class,
+// window and context made, draws a frame of its own, offers display modes, and answers message boxes as
+// scripted. Messages reach the window procedure as platform/common delivers them.
 #pragma once
 
 #include <stddef.h>
@@ -41,7 +42,6 @@ struct FakeClass {
     HCURSOR cursor;
     HBRUSH background;
     bool hasMenu;
-    bool registered;  // false once unregistered
 };
 
 struct FakeWindow {
@@ -56,12 +56,10 @@ struct FakeWindow {
     HMENU menu;
     HINSTANCE instance;
     LPVOID param;
-    WNDPROC proc;
-    UINT classStyle;
     bool alive;
     bool visible;
     bool minimised;
-    HDC deviceContext;  // made by the first GetDC
+    HDC deviceContext;  // its own, for its whole life
     int pixelFormat;    // 0 until SetPixelFormat
     PIXELFORMATDESCRIPTOR format;
     size_t createdAt;    // index in calls of its CreateWindowExA
@@ -121,17 +119,15 @@ struct FakeWin32 {
     std::vector<FakeBox> boxes;      // every message box shown, in order
     std::deque<int> boxAnswers;      // answers for the next boxes; when empty a box answers IDOK, or IDNO for Yes/No
     std::set<std::string> refuse;    // operation names that fail when called
-    HWND focus = nullptr;            // the window with the keyboard focus
 
     std::map<std::string, int> refuseOnCall;  // the n-th call (from 1) of the named operation fails
     std::map<std::string, int> callCount;     // calls so far, refused ones included
     std::vector<FakeSnapshot> boxSnapshots;   // one per box, taken as it was shown
 
-    std::vector<FakeClass> classes;   // every registration, in order
+    std::vector<FakeClass> classes;   // every registration asked for, in order
     std::vector<FakeWindow> windows;  // every window made, in order
     std::vector<FakeContext> contexts;
     HGLRC currentContext = nullptr;
-    HWND activeWindow = nullptr;
 
     FakeMode desktop = {1024, 768, 32};
     std::vector<FakeMode> offeredModes = {{640, 480, 16}, {640, 480, 32}, {800, 600, 16}, {1024, 768, 32}};
@@ -144,19 +140,18 @@ struct FakeWin32 {
     std::vector<PIXELFORMATDESCRIPTOR> formatRequests;  // every ChoosePixelFormat
     int offeredFormat = 7;                              // the index ChoosePixelFormat gives
 
-    std::deque<MSG> queue;                // posted messages not yet taken
     std::vector<FakeDelivery> delivered;  // every message that reached a window procedure
     std::vector<MSG> defaultHandled;      // every message passed to DefWindowProcA
-    LRESULT defaultResult = 0;            // what DefWindowProcA returns
     bool screenSaverStarted = false;
     bool monitorPoweredDown = false;
+    bool screenKeptOn = false;
 
     std::vector<FakeScriptStep> script;
     int swapCount = 0;
     // A loop that never ends is ended with WM_QUIT carrying kRunawayExit, and runaway is set.
     int peekLimit = 100000;
     bool runaway = false;
-    size_t quitTakenAt = npos;  // index in calls of the PeekMessageA that took WM_QUIT
+    size_t destroying = npos;  // index in calls of the last call that can destroy a window
 
     static constexpr size_t npos = static_cast<size_t>(-1);
 };
@@ -168,10 +163,18 @@ extern FakeWin32 g_fake;
 // Forgets every window, class, context and call; everything starts closed.
 void ResetFakeWin32();
 
+// A live window of a class of its own with the keyboard focus, for code that names the focused window; the
+// calls that made it are not in the record.
+HWND FakeFocusedWindow();
+// The active window, which has the keyboard focus too.
+HWND FakeFocus();
+// Whether the class is registered now.
+bool FakeClassRegistered(const FakeClass& windowClass);
+
 // Names of the calls only (the part before any '('), for order checks.
 std::vector<std::string> FakeCallNames();
 
-// The window with this handle, alive or not; null when there never was one.
+// The window with this handle, alive or not (the latest with it); null when there never was one.
 FakeWindow* FakeFindWindow(HWND window);
 // The most recently made window that still exists, or null.
 FakeWindow* FakeOpenWindow();
@@ -180,10 +183,5 @@ int FakeLiveWindowCount();
 // Used by the fake's own files.
 void FakeRecord(const std::string& call);
 bool FakeRefuses(const std::string& name);  // counts the call and tells whether it is to fail
-LRESULT FakeSend(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-void FakeActivate(HWND window);
-void FakeMinimiseWindow(HWND window);
-void FakeRestoreWindow(HWND window);
-void FakeDestroy(HWND window, size_t by);  // by: index in calls of the call that destroys it
 void FakeRunScript(const std::string& at, int count);
 std::string FakeHex(unsigned long long value);

@@ -54,18 +54,21 @@ std::vector<std::string> TeardownCalls(bool fullscreen, int made) {
     return calls;
 }
 
-PIXELFORMATDESCRIPTOR ExpectedPixelFormat(int bits) {
-    PIXELFORMATDESCRIPTOR format;
-    memset(&format, 0, sizeof(format));
-    format.nSize = sizeof(format);
-    format.nVersion = 1;
-    format.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    format.iPixelType = PFD_TYPE_RGBA;
-    format.cColorBits = (BYTE)bits;
-    format.cDepthBits = 16;
-    format.iLayerType = PFD_MAIN_PLANE;
-    return format;
-}
+// The demo's format, as a Windows program writes it down: a double-buffered RGBA window drawn with
+// OpenGL, 16 colour bits and a 16-bit depth buffer; nothing else asked for.
+// clang-format off
+const PIXELFORMATDESCRIPTOR kDemoFormat = {
+    40, 1,
+    0x25,                  // drawn to a window (0x04), with OpenGL (0x20), double-buffered (0x01)
+    0, 16,                 // RGBA, 16 colour bits
+    0, 0, 0, 0, 0, 0,      // the colour bits' layout, left to the driver
+    0, 0,                  // no alpha
+    0, 0, 0, 0, 0,         // no accumulation buffer
+    16,                    // a 16-bit depth buffer
+    0, 0,                  // no stencil, no auxiliary buffers
+    0, 0, 0, 0, 0,         // the main plane
+};
+// clang-format on
 
 bool SameFormat(const PIXELFORMATDESCRIPTOR& a, const PIXELFORMATDESCRIPTOR& b) {
     return memcmp(&a, &b, sizeof(a)) == 0;
@@ -184,15 +187,14 @@ TEST_P(Opening, MakesEverythingInOrderAndTearsItDown) {
     EXPECT_EQ(window.instance, g_instance);
     EXPECT_EQ(window.param, nullptr);
     EXPECT_TRUE(window.visible);
-    EXPECT_EQ(g_fake.focus, g_window);
-    EXPECT_EQ(g_fake.activeWindow, g_window);
+    EXPECT_EQ(FakeFocus(), g_window);
     EXPECT_TRUE(g_windowActive);
 
     EXPECT_EQ(g_deviceContext, window.deviceContext);
     ASSERT_EQ(g_fake.formatRequests.size(), 1u);
-    EXPECT_TRUE(SameFormat(g_fake.formatRequests[0], ExpectedPixelFormat(16)));
+    EXPECT_TRUE(SameFormat(g_fake.formatRequests[0], kDemoFormat));
     EXPECT_EQ(window.pixelFormat, g_fake.offeredFormat);
-    EXPECT_TRUE(SameFormat(window.format, ExpectedPixelFormat(16)));
+    EXPECT_TRUE(SameFormat(window.format, kDemoFormat));
     EXPECT_NE(g_renderContext, nullptr);
     EXPECT_EQ(g_fake.currentContext, g_renderContext);
 
@@ -217,7 +219,7 @@ TEST_P(Opening, MakesEverythingInOrderAndTearsItDown) {
     EXPECT_TRUE(AllHandlesNull());
     EXPECT_EQ(g_fullscreen, c.fullscreenAfter);
     EXPECT_EQ(FakeLiveWindowCount(), 0);
-    EXPECT_FALSE(g_fake.classes[0].registered);
+    EXPECT_FALSE(FakeClassRegistered(g_fake.classes[0]));
     EXPECT_FALSE(g_fake.displaySwitched);
     EXPECT_EQ(g_fake.cursorCount, 0);
     EXPECT_EQ(g_fake.currentContext, nullptr);
@@ -435,7 +437,7 @@ TEST_F(SceneWindowTest, AReopeningThatFailsAtTheWindowReleasesOnlyItsClass) {
                                         "AdjustWindowRectEx", "CreateWindowExA", "UnregisterClassA", "MessageBoxA"}));
     ExpectBoxes({OpeningError("Window Creation Error.")});
     EXPECT_TRUE(AllHandlesNull());
-    EXPECT_FALSE(g_fake.classes.back().registered);
+    EXPECT_FALSE(FakeClassRegistered(g_fake.classes.back()));
 }
 
 TEST_F(SceneWindowTest, LaterOpeningsAskForThePixelFormatOfTheFirst) {
@@ -445,8 +447,8 @@ TEST_F(SceneWindowTest, LaterOpeningsAskForThePixelFormatOfTheFirst) {
     ASSERT_TRUE(OpenSceneWindow("OrvendelWIN", 640, 480, 32, true));
 
     ASSERT_EQ(g_fake.formatRequests.size(), 2u);
-    EXPECT_TRUE(SameFormat(g_fake.formatRequests[0], ExpectedPixelFormat(16)));
-    EXPECT_TRUE(SameFormat(g_fake.formatRequests[1], ExpectedPixelFormat(16)));
+    EXPECT_TRUE(SameFormat(g_fake.formatRequests[0], kDemoFormat));
+    EXPECT_TRUE(SameFormat(g_fake.formatRequests[1], kDemoFormat));
     // The display mode still follows each call's own depth.
     ASSERT_EQ(g_fake.modeRequests.size(), 1u);
     EXPECT_EQ(g_fake.modeRequests[0].dmBitsPerPel, 32u);

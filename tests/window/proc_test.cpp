@@ -9,7 +9,14 @@
 namespace {
 
 HWND const kWindow = (HWND)(uintptr_t)0x4242;
-const LRESULT kDefaultResult = 0x5EED;
+
+// The quit message waiting, if any, and its exit code.
+bool QuitWaits(WPARAM* exitCode) {
+    MSG message;
+    bool waits = PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE) && message.message == WM_QUIT;
+    if (waits) *exitCode = message.wParam;
+    return waits;
+}
 
 struct ProcCase {
     const char* name;
@@ -17,7 +24,7 @@ struct ProcCase {
     WPARAM wParam;
     LPARAM lParam;
     bool startActive;
-    bool passedOn;              // handed to DefWindowProcA, whose result comes back
+    bool passedOn;              // handed to DefWindowProcA
     std::vector<int> keysDown;  // afterwards; 'H' is held before
     bool activeAfter;
     int resizeWidth, resizeHeight;  // the ResizeScene call it makes, or -1
@@ -73,11 +80,11 @@ TEST_P(WindowMessage, HasItsEffectAndResult) {
     }
     g_keyDown[int('H')] = true;
     g_windowActive = c.startActive;
-    g_fake.defaultResult = kDefaultResult;
 
     LRESULT result = SceneWindowProc(kWindow, c.message, c.wParam, c.lParam);
 
-    EXPECT_EQ(result, c.passedOn ? kDefaultResult : 0);
+    // The default handling has nothing to give back for these messages either.
+    EXPECT_EQ(result, 0);
     if (c.passedOn) {
         ASSERT_EQ(g_fake.defaultHandled.size(), 1u);
         EXPECT_EQ(g_fake.defaultHandled[0].hwnd, kWindow);
@@ -95,13 +102,15 @@ TEST_P(WindowMessage, HasItsEffectAndResult) {
     EXPECT_EQ(g_windowActive, c.activeAfter);
     // The scene hears exactly what ResizeScene with the notice's width and height does.
     EXPECT_EQ(g_glCalls, resize);
+    std::vector<std::string> calls = ProgramCalls();
+    WPARAM exitCode = 1;
     if (c.quits) {
-        EXPECT_EQ(ProgramCalls(), std::vector<std::string>({"PostQuitMessage"}));
-        ASSERT_EQ(g_fake.queue.size(), 1u);
-        EXPECT_EQ(g_fake.queue[0].message, UINT(WM_QUIT));
-        EXPECT_EQ(g_fake.queue[0].wParam, 0u);
+        EXPECT_EQ(calls, std::vector<std::string>({"PostQuitMessage"}));
+        ASSERT_TRUE(QuitWaits(&exitCode));
+        EXPECT_EQ(exitCode, 0u);
     } else {
-        EXPECT_TRUE(g_fake.queue.empty());
+        MSG message;
+        EXPECT_FALSE(PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE));
     }
 }
 
@@ -132,8 +141,9 @@ TEST_F(SceneWindowTest, TheCloseRequestLeavesTheWindowStanding) {
     SceneWindowProc(g_window, WM_SYSCOMMAND, SC_CLOSE, 0);
 
     EXPECT_TRUE(FakeFindWindow(g_window)->alive);
-    ASSERT_EQ(g_fake.queue.size(), 1u);
-    EXPECT_EQ(g_fake.queue[0].message, UINT(WM_QUIT));
+    WPARAM exitCode = 1;
+    ASSERT_TRUE(QuitWaits(&exitCode));
+    EXPECT_EQ(exitCode, 0u);
     CloseSceneWindow();
     EXPECT_EQ(FakeLiveWindowCount(), 0);
 }

@@ -1,0 +1,44 @@
+// The hooks a platform fills in under platform/common, which says what each Win32 call means: the stand-in
+// over SDL2, the web page's, or the unit tests' fake. One set is linked into each program.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/win32.h"
+
+struct PlatformWindow;
+
+// Every Win32 call that platform/common answers comes here first, with its arguments as Win32 takes them
+// (pointers and handles as integers, unused ones 0). A backend may record the call, or refuse it: the call
+// then fails as it can on Windows. The stand-ins allow everything.
+bool BackendAllows(const char* call, uintptr_t a = 0, uintptr_t b = 0, uintptr_t c = 0, uintptr_t d = 0);
+// Each message as it reaches a window procedure: sent from inside an operation, or dispatched from the queue.
+void BackendDelivering(const MSG& message, bool sent);
+
+// Makes the native side of a window that CreateWindowExA has put in the table, with its styles, outer
+// rectangle and title; it may set the client size the platform gives instead of the one asked for. Returns
+// false when the platform cannot have the window. `window->parent` is the window it goes in: null today, for
+// a top-level window; a WS_CHILD window will name a window of the table or a native window of elsewhere.
+bool BackendMakeWindow(PlatformWindow* window);
+// Grows a client rectangle to the outer one that the platform's frame gives a window of this style.
+void BackendGrowByFrame(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);
+// SW_SHOW, SW_HIDE, SW_MINIMIZE, SW_MAXIMIZE or SW_RESTORE for the native window. The messages come from
+// platform/common: a show or hide at once, a change of state once the platform reports it
+// (PlatformWindowMinimized and the others in platform/common/windows.h).
+void BackendShowWindow(PlatformWindow* window, int command);
+// The window has heard WM_DESTROY and left the table; its native side goes.
+void BackendDestroyWindow(PlatformWindow* window);
+// Gives the keyboard focus to a visible window that has become the active one.
+void BackendFocusWindow(PlatformWindow* window);
+
+// ChangeDisplaySettingsA's work: a mode asked with CDS_FULLSCREEN, or null for the desktop's own.
+LONG BackendSwitchDisplay(const DEVMODEA* mode, DWORD flags);
+// Whether the screen saver (and the monitor power-down) is held off.
+void BackendKeepScreenOn(bool on);
+// ShowCursor's display count: the pointer shows while it is 0 or more.
+void BackendShowPointer(int count);
+
+// Milliseconds, for the messages' time.
+DWORD BackendClock();
+// Turns the platform's waiting events into messages: sent to the window procedure, or posted to the queue.
+void BackendPumpEvents();
