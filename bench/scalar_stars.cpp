@@ -1,6 +1,7 @@
 // The star half of the step written one star at a time, as the baseline for the vectorised loop.
 #include <math.h>
 
+#include "sim/physics.h"
 #include "sim/sim.h"
 
 void ScalarAdvanceStars(Galaxy* galaxy, const Galaxy* galaxies, int32_t galaxyCount) {
@@ -14,7 +15,7 @@ void ScalarAdvanceStars(Galaxy* galaxy, const Galaxy* galaxies, int32_t galaxyCo
             double dy = c[1] - star->position[1];
             double dz = c[2] - star->position[2];
             double r2 = (dz * dz + dy * dy) + dx * dx;
-            double f = r2 > 1e-8 ? (mass / (sqrt(r2) * r2)) * (0.001 * 0.005 * 0.005) : mass * 4e19;
+            double f = r2 > kNearSquared ? (mass / (sqrt(r2) * r2)) * kStarPull : mass * kStarNearPull;
             v[0] += f * dx;
             v[1] += f * dy;
             v[2] += f * dz;

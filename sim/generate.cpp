@@ -2,6 +2,8 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include "sim/generate.h"
+#include "sim/physics.h"
 #include "sim/rounded_math.h"
 #include "sim/sim.h"
 
@@ -46,14 +48,13 @@ static void GenerateStars(const GalaxySim* sim, Galaxy* galaxy) {
         // A star drawn exactly onto its core has no distance to orbit at: it gets no orbital speed
         // instead of an infinite one.
         double distanceSquared = h * h + r * r;
-        double speed = distanceSquared == 0.0 ? 0.0 : sqrt((mass * 0.001) / sqrt(distanceSquared));
-        for (int k = 0; k < 3; ++k) star->velocity[k] = ((c * v[k] - s * u[k]) * speed + galaxy->velocity[k]) * 0.005;
+        double speed = distanceSquared == 0.0 ? 0.0 : sqrt((mass * kGravity) / sqrt(distanceSquared));
+        for (int k = 0; k < 3; ++k)
+            star->velocity[k] = ((c * v[k] - s * u[k]) * speed + galaxy->velocity[k]) * kStepLength;
     }
 }
 
-void GenerateScenario() {
-    GalaxySim* sim = g_sim;
-    if (!sim) return;
+void GenerateScenarioIn(GalaxySim* sim) {
     ReleaseScenario(sim);
     sim->viewAngle = 0.0;
     sim->frameCount = 0;
@@ -96,11 +97,18 @@ void GenerateScenario() {
         sim->discNormal[2] = cosPhi * cosTheta;
 
         for (int k = 0; k < 3; ++k) galaxy->velocity[k] = SignedUnitRandom();
-        for (int k = 0; k < 3; ++k)
-            galaxy->centre[k] = (UnitRandom() - (double(sim->encounterSteps) * galaxy->velocity[k]) * 0.005) - 0.5;
+        for (int k = 0; k < 3; ++k) {
+            // Set back by the way its velocity carries it in encounterSteps steps.
+            double travel = (double(sim->encounterSteps) * galaxy->velocity[k]) * kStepLength;
+            galaxy->centre[k] = (UnitRandom() - travel) - 0.5;
+        }
         galaxy->mass = 1 + int32_t(UnitRandom() * 1000.0);
         sim->discRadius = UnitRandom() * 0.1 + 0.15;
 
         GenerateStars(sim, galaxy);
     }
+}
+
+void GenerateScenario() {
+    if (g_sim) GenerateScenarioIn(g_sim);
 }

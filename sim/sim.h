@@ -57,7 +57,7 @@ void BeginStep(GalaxySim* sim);
 void AdvanceStars(Galaxy* galaxy, const Galaxy* galaxies, int32_t galaxyCount);
 // The pull between galaxy `index`'s core and every later core, then its move.
 void AdvanceCore(Galaxy* galaxies, int32_t galaxyCount, int32_t index);
-// Counts the step, and after a scenario's last one generates the next scenario.
+// Counts the step, and after a scenario's last one generates the next scenario into `sim`.
 void EndStep(GalaxySim* sim);
 
 // The whole step of g_sim with nothing drawn, bit for bit the step of a drawn frame.

@@ -1,6 +1,8 @@
 // The star pulls with AVX2, four stars at a time straight from their records.
 #include "sim/stars_avx2.h"
 
+#include "sim/physics.h"
+
 #if GALAXIES_HAVE_AVX2_PATH
 
 #include <immintrin.h>
@@ -20,9 +22,9 @@ int Avx2Available() {
 AVX2 int PullStarsAvx2(Star* stars, int count, const double* cx, const double* cy, const double* cz, int cores,
                        double mass) {
     const __m256d massV = _mm256_set1_pd(mass);
-    const __m256d nearPull = _mm256_set1_pd(mass * 4e19);
-    const __m256d starPull = _mm256_set1_pd(0.001 * 0.005 * 0.005);
-    const __m256d nearSquared = _mm256_set1_pd(1e-8);
+    const __m256d nearPull = _mm256_set1_pd(mass * kStarNearPull);
+    const __m256d starPull = _mm256_set1_pd(kStarPull);
+    const __m256d nearSquared = _mm256_set1_pd(kNearSquared);
     __m256d coreX[4], coreY[4], coreZ[4];
     for (int n = 0; n < cores; ++n) {
         coreX[n] = _mm256_set1_pd(cx[n]);

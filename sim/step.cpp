@@ -1,13 +1,10 @@
-// One step: every star and core advanced by 0.005 time units, in the pieces that a frame draws between.
+// One step: every star and core advanced by one step length, in the pieces that a frame draws between.
 #include <math.h>
 
+#include "sim/generate.h"
+#include "sim/physics.h"
 #include "sim/sim.h"
 #include "sim/stars_avx2.h"
-
-// Pull factors as the products of the step length and the gravitational scale.
-static const double kCorePull = 0.001 * 0.005;
-static const double kStarPull = 0.001 * 0.005 * 0.005;
-static const double kNearSquared = 1e-8;
 
 // Without AVX2, stars are advanced in chunks copied into separate coordinate arrays, so that the
 // compiler runs the pull loop across stars in vector registers. Each star still sees the cores in
@@ -33,9 +30,7 @@ static inline GALAXIES_ALWAYS_INLINE void PullAndMove(StarChunk* __restrict chun
                                                       const Galaxy* __restrict galaxies, int32_t galaxyCount,
                                                       double mass) {
     const int32_t cores = Cores ? Cores : galaxyCount;
-    // Far above the far formula's value at the threshold: a star that grazes a core is flung away, as in
-    // every scenario the program has shown.
-    const double nearPull = mass * 4e19;
+    const double nearPull = mass * kStarNearPull;
     for (int i = 0; i < count; ++i) {
         const double x = chunk->px[i], y = chunk->py[i], z = chunk->pz[i];
         double vx = chunk->vx[i], vy = chunk->vy[i], vz = chunk->vz[i];
@@ -116,7 +111,7 @@ static void PullCorePair(Galaxy* a, Galaxy* b) {
     // The square of the first core's own mass, as a 32-bit product, where gravity would take both masses:
     // the encounters the program shows are made by this pull, and a seed keeps its encounter.
     double q = double(int32_t(uint32_t(a->mass) * uint32_t(a->mass)));
-    double g = r2 > kNearSquared ? (q / (sqrt(r2) * r2)) * kCorePull : q * 5e6;
+    double g = r2 > kNearSquared ? (q / (sqrt(r2) * r2)) * kCorePull : q * kCoreNearPull;
     for (int k = 0; k < 3; ++k) a->velocity[k] += (d[k] * g) / double(a->mass);
     for (int k = 0; k < 3; ++k) b->velocity[k] -= (d[k] * g) / double(b->mass);
 }
@@ -126,12 +121,12 @@ void BeginStep(GalaxySim* sim) { sim->viewAngle += 0.01; }
 void AdvanceCore(Galaxy* galaxies, int32_t galaxyCount, int32_t index) {
     Galaxy* galaxy = &galaxies[index];
     for (int32_t k = index + 1; k < galaxyCount; ++k) PullCorePair(galaxy, &galaxies[k]);
-    for (int k = 0; k < 3; ++k) galaxy->centre[k] += 0.005 * galaxy->velocity[k];
+    for (int k = 0; k < 3; ++k) galaxy->centre[k] += kStepLength * galaxy->velocity[k];
 }
 
 void EndStep(GalaxySim* sim) {
     sim->frameCount += 1;
-    if (sim->frameCount > 4 * sim->encounterSteps) GenerateScenario();
+    if (sim->frameCount > 4 * sim->encounterSteps) GenerateScenarioIn(sim);
 }
 
 void StepGalaxies() {

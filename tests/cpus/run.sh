@@ -40,8 +40,8 @@ for cpu in "${cpus[@]}"; do
   [ "$cpu" = i686 ] && targets=(--target hash-probe rounding-digest)
   cmake --build "$dir" -j"$(nproc)" "${targets[@]}" >"$temp/build-$cpu.log" 2>&1 ||
     { tail -n 40 "$temp/build-$cpu.log" >&2; exit 1; }
-  # The emulator as the toolchain file gives it to CMake.
-  emulator=("$(sed -n 's/^set(CROSS_QEMU \(.*\))$/\1/p' "$toolchain")" -L "/usr/$(sed -n 's/^set(CROSS_TRIPLE \(.*\))$/\1/p' "$toolchain")")
+  # The emulator that CTest runs the tests through, as the configured build wrote it down.
+  mapfile -t emulator <"$dir/crosscompiling-emulator.txt"
   # The probe's seeds and the digest, each on one core, beside the unit tests.
   for seed in "${seeds[@]}"; do
     mapfile -t frames < <(awk -v seed="$seed" '$1 == seed {print $2}' "$known")

@@ -2,6 +2,7 @@
 // the plain one.
 #include <gtest/gtest.h>
 #include <math.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <vector>
@@ -165,3 +166,24 @@ TEST_P(StepBothLoops, MatchesThePlainStepBitForBit) {
 
 INSTANTIATE_TEST_SUITE_P(Loops, StepBothLoops, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Avx2" : "Portable"; });
+
+TEST(Step, TheLastStepOfAScenarioMakesTheNextInTheRecordItIsGiven) {
+    SeedRandom(1);
+    CreateGalaxySim();
+    GalaxySim* shown = CopySim(g_sim);
+    // A record of its own, at the last frame of a scenario without galaxies.
+    GalaxySim* other = static_cast<GalaxySim*>(calloc(1, sizeof(GalaxySim)));
+    ASSERT_NE(other, nullptr);
+    other->encounterSteps = 200;
+    other->frameCount = 800;
+    SeedRandom(7);
+    EndStep(other);
+    EXPECT_TRUE(SameBits(g_sim, shown));
+    ASSERT_GE(other->galaxyCount, 2);
+    // The scenario generation makes of the same draws.
+    SeedRandom(7);
+    GenerateScenario();
+    EXPECT_TRUE(SameBits(other, g_sim));
+    FreeSim(other);
+    FreeSim(shown);
+}

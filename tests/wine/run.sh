@@ -37,9 +37,17 @@ imports=$(awk '/DLL Name:/{print toupper($3)}' <<<"$headers" | sort | tr '\n' ' 
   { echo "FAIL: galaxies.exe imports $imports" >&2; exit 1; }
 grep -q 'Subsystem.*(Windows GUI)' <<<"$headers" || { echo "FAIL: galaxies.exe is not a Windows GUI program" >&2; exit 1; }
 
-x86_64-w64-mingw32-g++ -O2 -Wall -Wextra -Werror -static -o "$tools/wininfo.exe" "$here/wininfo.cpp"
-# The screenshot measures of the Linux end-to-end tests, so both judge the pictures alike.
-g++ -O2 -std=c++17 -Wall -Wextra -Werror -o "$tools/shotstat" "$root/tests/e2e/shotstat.cpp"
+# wininfo.exe, from a Windows build of its own, so that a zip's run needs none of the program's.
+cmake -S "$root" -B "$tools/windows" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DGALAXIES_WERROR="${GALAXIES_WERROR:-ON}" >"$tools/configure.log" ||
+  { cat "$tools/configure.log" >&2; exit 1; }
+cmake --build "$tools/windows" -j"$(nproc)" --target wininfo >/dev/null
+cp "$tools/windows/tests/wine/wininfo.exe" "$tools/"
+# The screenshot measures of the Linux end-to-end tests, from this machine's build, so both judge the pictures alike.
+[ -f "$root/build/CMakeCache.txt" ] ||
+  cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGALAXIES_TESTS=ON >/dev/null
+cmake --build "$root/build" -j"$(nproc)" --target shotstat >/dev/null
+cp "$root/build/tests/e2e/shotstat" "$tools/"
 
 export WINEPREFIX=$temp/prefix WINEARCH=win64 WINEDEBUG=-all
 # No Mono or Gecko installer questions, and no menu entries written into the home folder.
