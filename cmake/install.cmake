@@ -4,12 +4,16 @@
 #   games/galaxies, games/galaxy-frames      the commands
 #   lib/games/galaxies/galaxies              the program itself
 #   share/games/galaxies/Data/Star.bmp       its star picture
+#   libexec/xscreensaver/galaxies            the screensaver hack, where XScreenSaver and MATE look for hacks
+#   share/xscreensaver/config/galaxies.xml   its settings, for xscreensaver-settings
+#   share/applications/screensavers/galaxies.desktop   its entry for MATE's screensaver
 include(GNUInstallDirs)
 
 set(GALAXIES_GAMES_BINDIR games CACHE STRING "Folder of the galaxies and galaxy-frames commands, under the prefix")
 set(GALAXIES_GAMES_LIBDIR lib/games/galaxies CACHE STRING "Folder of the program itself, under the prefix")
 set(GALAXIES_GAMES_DATADIR ${CMAKE_INSTALL_DATADIR}/games/galaxies CACHE STRING
     "Folder holding Data/Star.bmp, under the prefix")
+set(GALAXIES_HACK_DIR libexec/xscreensaver CACHE STRING "Folder of the screensaver hack, under the prefix")
 set(GALAXIES_PACKAGING ${CMAKE_SOURCE_DIR}/packaging)
 # The version of project(), for the scripts that name and check the packages.
 file(WRITE ${CMAKE_BINARY_DIR}/version "${PROJECT_VERSION}\n")
@@ -25,7 +29,7 @@ if(WIN32)
   endif()
   # Notepad before Windows 10 shows a file with bare line feeds as one line.
   configure_file(${GALAXIES_PACKAGING}/windows/README.txt.in ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
-  install(TARGETS galaxies RUNTIME DESTINATION .)
+  install(TARGETS galaxies galaxies_scr RUNTIME DESTINATION .)
   install(FILES Data/Star.bmp DESTINATION Data)
   install(FILES ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
   return()
@@ -37,6 +41,8 @@ endif()
 # Paths between the installed folders, so that the tree works under whatever prefix it is installed to.
 file(RELATIVE_PATH galaxies_lib_from_bin /p/${GALAXIES_GAMES_BINDIR} /p/${GALAXIES_GAMES_LIBDIR})
 file(RELATIVE_PATH galaxies_data_from_bin /p/${GALAXIES_GAMES_BINDIR} /p/${GALAXIES_GAMES_DATADIR})
+file(RELATIVE_PATH galaxies_data_from_hack /p/${GALAXIES_HACK_DIR} /p/${GALAXIES_GAMES_DATADIR})
+set(GALAXIES_HACK_PATH ${CMAKE_INSTALL_PREFIX}/${GALAXIES_HACK_DIR}/galaxies)
 configure_file(${GALAXIES_PACKAGING}/galaxies.sh.in ${CMAKE_BINARY_DIR}/launcher/galaxies @ONLY)
 # The package's control file; tools/package.sh fills in what only the built package tells: ${Arch},
 # ${Installed-Size} and ${shlibs:Depends}.
@@ -61,6 +67,14 @@ if(TARGET galaxy-frames)
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/icon/frame-000280.png ${GALAXIES_PACKAGING}/galaxies.png
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
     COMMENT "Writing packaging/galaxies.png")
+endif()
+if(TARGET galaxies_hack)
+  # Started by the daemon in any folder, the hack finds the installed picture from its own place.
+  target_compile_definitions(galaxies_hack PRIVATE GALAXIES_HACK_DATA="${galaxies_data_from_hack}")
+  install(TARGETS galaxies_hack RUNTIME DESTINATION ${GALAXIES_HACK_DIR})
+  install(FILES ${GALAXIES_PACKAGING}/xscreensaver/galaxies.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
+  install(FILES ${GALAXIES_PACKAGING}/xscreensaver/galaxies.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications/screensavers)
 endif()
 install(FILES ${CMAKE_BINARY_DIR}/man/galaxies.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${GALAXIES_PACKAGING}/io.github.galaxies.Galaxies.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

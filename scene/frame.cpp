@@ -39,6 +39,17 @@ void StepAndDrawGalaxies() {
     EndStep(sim);
 }
 
+void DrawGalaxiesAgain() {
+    const GalaxySim* sim = g_sim;
+    if (!sim || !sim->galaxies) return;
+    const float angle = float(sim->viewAngle * 57.32);
+    for (int32_t j = 0; j < sim->galaxyCount; ++j) {
+        const Galaxy* galaxy = &sim->galaxies[j];
+        glColor4ub(GLubyte(galaxy->red), GLubyte(galaxy->green), GLubyte(galaxy->blue), 255);
+        DrawStars(galaxy, angle);
+    }
+}
+
 bool DrawFrame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glBindTexture(GL_TEXTURE_2D, g_starTexture);

@@ -17,6 +17,8 @@ RgbImage* LoadBitmapIfPresent(const char* name);
 RgbImage* LoadDibFile(const char* name);
 int LoadStarTexture();
 void ResizeScene(int32_t width, int32_t height);
+// The same for a part of the window whose bottom left corner is (x, y): a monitor's share of a saver's popup.
+void ResizeScenePart(int32_t x, int32_t y, int32_t width, int32_t height);
 int SetupScene();
 
 // Camera offset along z, changed by the zoom keys and read for every star.
@@ -30,3 +32,6 @@ extern unsigned int g_starList;
 bool DrawFrame();
 // One step of the simulation, each galaxy's stars drawn in its colour as soon as they have moved.
 void StepAndDrawGalaxies();
+// Draws every star where the last step left it, at its camera angle, without stepping: the same frame again,
+// in another viewport.
+void DrawGalaxiesAgain();

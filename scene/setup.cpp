@@ -44,9 +44,11 @@ int LoadStarTexture() {
     return 1;
 }
 
-void ResizeScene(int32_t width, int32_t height) {
+void ResizeScene(int32_t width, int32_t height) { ResizeScenePart(0, 0, width, height); }
+
+void ResizeScenePart(int32_t x, int32_t y, int32_t width, int32_t height) {
     if (height == 0) height = 1;
-    glViewport(0, 0, width, height);
+    glViewport(x, y, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     // The near plane at the float nearest 0.1, widened: the depth range every picture has been drawn with.

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, when any is missing.
-# Usage: tools/install-deps.sh [build|virtual|test|all|web|cpus|fresh|format|package|diffoscope]   (build:
+# Usage: tools/install-deps.sh [build|virtual|test|all|web|cpus|fresh|format|package|diffoscope|screensaver]   (build:
 # the program; virtual: with a virtual display for run.sh; test: every test; all: the tests and the Windows
 # build too; web: the web page, its browsers and its tests; cpus: builds for other CPUs; fresh: what
 # tools/fresh-machine-check.sh needs; format: the style checker; package: what tools/package.sh needs, the
-# three builds' compilers too; diffoscope: to explain two builds that differ)
+# three builds' compilers too; diffoscope: to explain two builds that differ; screensaver: the screensaver's
+# tests with the real daemons, whose brand-new root installs them again for itself)
 # Each group below is a list of packages; each use names the groups it takes, so a new package goes into
 # the group of the use that needs it, and a new use is a new group and a line in the case below.
 set -euo pipefail
@@ -41,6 +42,11 @@ format=(clang-format-14)
 # The packages: the .deb's dependencies and checks, the zip; the three builds' compilers come with them
 # (Emscripten without the web tests' browser).
 package=(dpkg-dev lintian desktop-file-utils appstream zip unzip)
+# The screensaver's tests: its .deb (the package group), the preview host's Xlib, a brand-new root, and here
+# too the daemons and tools that the root installs, for trying the hack by hand: xscreensaver with its GL
+# visual helper, MATE's screensaver on a session bus, monitors made with xrandr, the settings file's checker.
+screensaver=(libx11-dev mmdebstrap xscreensaver xscreensaver-gl mate-screensaver dbus dbus-x11
+  dconf-gsettings-backend libglib2.0-bin x11-xserver-utils libxml2-utils)
 # Why two builds differ, file by file (without its recommends, which are a few hundred packages).
 diffoscope=(diffoscope-minimal)
 
@@ -55,8 +61,9 @@ case $what in
   format) packages=("${format[@]}") ;;
   package) packages=("${build[@]}" "${windows[@]}" emscripten "${package[@]}") ;;
   diffoscope) packages=("${diffoscope[@]}") ;;
+  screensaver) packages=("${build[@]}" "${windows[@]}" emscripten "${package[@]}" "${virtual[@]}" "${screensaver[@]}") ;;
   *)
-    echo "usage: tools/install-deps.sh [build|virtual|test|all|web|cpus|fresh|format|package|diffoscope]" >&2
+    echo "usage: tools/install-deps.sh [build|virtual|test|all|web|cpus|fresh|format|package|diffoscope|screensaver]" >&2
     exit 2
     ;;
 esac

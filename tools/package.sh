@@ -2,21 +2,29 @@
 # Builds the three things people download into dist/: the Debian package, the Windows zip and the web bundle,
 # with their SHA256SUMS. The same commit gives the same bytes wherever and whenever it is built: every time
 # stamp is the commit's (SOURCE_DATE_EPOCH), and no build path goes into the files.
-# Usage: tools/package.sh [--out DIR] [--build DIR]   (defaults: dist and build-package, under this folder)
+# Usage: tools/package.sh [--out DIR] [--build DIR] [--only deb|zip|web]   (defaults: dist and build-package,
+# under this folder, and all three)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$PWD
-out=dist work=build-package
+out=dist work=build-package only=""
 while [ $# -gt 0 ]; do
   case $1 in
     --out) out=${2:?--out needs a folder}; shift 2 ;;
     --build) work=${2:?--build needs a folder}; shift 2 ;;
-    --help | -h) sed -n '2,5p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --only)
+      only=${2:?--only needs deb, zip or web}
+      case $only in deb | zip | web) ;; *) echo "package.sh: --only takes deb, zip or web, not '$only'" >&2; exit 2 ;; esac
+      shift 2
+      ;;
+    --help | -h) sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "package.sh: unknown argument '$1' (see --help)" >&2; exit 2 ;;
   esac
 done
 
 tools/install-deps.sh package
+# The hack's settings file is checked with xmllint.
+command -v xmllint >/dev/null || tools/install-deps.sh screensaver
 # Every time stamp is the commit's (or SOURCE_DATE_EPOCH's, given outside a git checkout).
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || true)}
 [ -n "$SOURCE_DATE_EPOCH" ] || { echo "package.sh: not in a git checkout; set SOURCE_DATE_EPOCH" >&2; exit 1; }
@@ -30,21 +38,15 @@ out=$(cd "$out" && pwd) work=$(cd "$work" && pwd)
 rm -rf "$work/linux" "$work/windows" "$work/web"
 jobs=$(nproc)
 
-# stamp DIR: every file and folder under DIR takes the commit's time.
-stamp() { find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +; }
-# Build paths become relative in debug data, __FILE__ and the like; this folder is the build's root.
-prefix_map="-ffile-prefix-map=$src=."
-
-# --- The Debian package ----------------------------------------------------------------------------------
-# Debian's own flags for a package: hardening, and the build path mapped away. No debug information: the
-# binaries are stripped, and the build ID, which the linker hashes from the whole unstripped file, would then
-# depend on the build machine's debug data.
+# The Linux build is configured first, whatever is made: CMake writes the version of project() in it. Debian's
+# own flags for a package: hardening, and the build path mapped away. No debug information: the binaries are
+# stripped, and the build ID, which the linker hashes from the whole unstripped file, would then depend on the
+# build machine's debug data.
 eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_CFLAGS_MAINT_STRIP=-g DEB_CXXFLAGS_MAINT_STRIP=-g \
   dpkg-buildflags --export=sh)"
-export CFLAGS CXXFLAGS="$CXXFLAGS $CPPFLAGS" LDFLAGS
-cmake -S . -B "$work/linux" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DGALAXIES_TESTS=OFF \
-  -DGALAXIES_WERROR="${GALAXIES_WERROR:-OFF}" >/dev/null
-# The version, as CMake has it from project().
+CXXFLAGS="$CXXFLAGS $CPPFLAGS" cmake -S . -B "$work/linux" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DGALAXIES_TESTS=OFF -DGALAXIES_WERROR="${GALAXIES_WERROR:-OFF}" >/dev/null
+unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
 version=$(cat "$work/linux/version")
 # The files that list releases must have this one on top.
 grep -q "^galaxies ($version) " <(head -n1 packaging/debian/changelog) ||
@@ -53,15 +55,28 @@ grep -q "<release version=\"$version\"" packaging/*.metainfo.xml ||
   { echo "package.sh: the metainfo has no release $version" >&2; exit 1; }
 grep -q "^## $version\$" CHANGELOG.md || { echo "package.sh: CHANGELOG.md has no section $version" >&2; exit 1; }
 rm -f "$out"/galaxies[-_]"$version"* "$out/SHA256SUMS"
+
+# stamp DIR: every file and folder under DIR takes the commit's time.
+stamp() { find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +; }
+# Build paths become relative in debug data, __FILE__ and the like; this folder is the build's root.
+prefix_map="-ffile-prefix-map=$src=."
+
+# wanted KIND: whether this run makes that package.
+wanted() { [ -z "$only" ] || [ "$only" = "$1" ]; }
+made=()
+
+# --- The Debian package ----------------------------------------------------------------------------------
 deb_arch=$(dpkg --print-architecture)
 deb=galaxies_${version}_${deb_arch}.deb
-cmake --build "$work/linux" -j"$jobs" --target galaxies galaxy-frames
-unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
+if wanted deb; then
+cmake --build "$work/linux" -j"$jobs" --target galaxies galaxy-frames galaxies_hack
 stage=$work/deb
 rm -rf "$stage"
 DESTDIR=$stage cmake --install "$work/linux" --strip >/dev/null
 # The compiler's name and version, which strip leaves, are of no use in a package.
-strip --remove-section=.comment --remove-section=.note "$stage/usr/lib/games/galaxies/galaxies" "$stage/usr/games/galaxy-frames"
+hack=$stage/usr/libexec/xscreensaver/galaxies
+strip --remove-section=.comment --remove-section=.note "$stage/usr/lib/games/galaxies/galaxies" "$stage/usr/games/galaxy-frames" \
+  "$hack"
 doc=$stage/usr/share/doc/galaxies
 mkdir -p "$doc" "$stage/DEBIAN"
 cp packaging/debian/copyright "$doc/"
@@ -72,7 +87,7 @@ for page in "$stage"/usr/share/man/man6/*.6; do gzip -9n "$page"; done
 shlibs=$work/shlibs
 rm -rf "$shlibs" && mkdir -p "$shlibs/debian"
 printf 'Source: galaxies\n\nPackage: galaxies\nArchitecture: any\n' >"$shlibs/debian/control"
-depends=$(cd "$shlibs" && dpkg-shlibdeps -O "$stage/usr/lib/games/galaxies/galaxies" "$stage/usr/games/galaxy-frames" |
+depends=$(cd "$shlibs" && dpkg-shlibdeps -O "$stage/usr/lib/games/galaxies/galaxies" "$stage/usr/games/galaxy-frames" "$hack" |
   sed -n 's/^shlibs:Depends=//p')
 [ -n "$depends" ] || { echo "package.sh: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 (cd "$stage" && find usr -type f | LC_ALL=C sort | xargs md5sum) >"$stage/DEBIAN/md5sums"
@@ -84,29 +99,36 @@ sed -e "s/\${Arch}/$deb_arch/" -e "s/\${Installed-Size}/$installed_size/" -e "s/
 stamp "$stage"
 dpkg-deb --root-owner-group -Zxz --build "$stage" "$out/$deb" >/dev/null
 # The desktop's and Debian's own checks: a warning is a fault too.
-desktop-file-validate "$stage"/usr/share/applications/*.desktop
+desktop-file-validate "$stage"/usr/share/applications/*.desktop "$stage"/usr/share/applications/screensavers/*.desktop
+xmllint --noout "$stage"/usr/share/xscreensaver/config/galaxies.xml
 appstreamcli validate --no-net "$stage"/usr/share/metainfo/*.metainfo.xml >/dev/null ||
   appstreamcli validate --no-net "$stage"/usr/share/metainfo/*.metainfo.xml
 lintian --fail-on error,warning "$out/$deb" 2> >(grep -v '^running with root privileges' >&2)
+made+=("$deb")
+fi
 
 # --- The Windows zip -------------------------------------------------------------------------------------
 zipname=galaxies-$version-windows-x86_64.zip
+if wanted zip; then
 CFLAGS=$prefix_map CXXFLAGS=$prefix_map \
   cmake -S . -B "$work/windows" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
   -DGALAXIES_WERROR="${GALAXIES_WERROR:-OFF}" >/dev/null
-cmake --build "$work/windows" -j"$jobs" --target galaxies
+cmake --build "$work/windows" -j"$jobs" --target galaxies galaxies_scr
 win=$work/zip
 rm -rf "$win" && mkdir -p "$win/Data"
-cp "$work/windows/app/galaxies.exe" "$win/"
-x86_64-w64-mingw32-strip "$win/galaxies.exe"
+cp "$work/windows/app/galaxies.exe" "$work/windows/saver/galaxies.scr" "$win/"
+x86_64-w64-mingw32-strip "$win/galaxies.exe" "$win/galaxies.scr"
 cp Data/Star.bmp "$win/Data/"
 cp "$work/windows/README.txt" "$win/"
 cp LICENSE "$win/"
 stamp "$win"
 (cd "$win" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | zip -q -X -D -9 "$out/$zipname" -@)
+made+=("$zipname")
+fi
 
 # --- The web bundle --------------------------------------------------------------------------------------
 webname=galaxies-$version-web
+if wanted web; then
 CFLAGS=$prefix_map CXXFLAGS=$prefix_map tools/build-web.sh "$work/web" >/dev/null
 web=$work/bundle/$webname
 rm -rf "$work/bundle" && mkdir -p "$web/Data"
@@ -118,6 +140,9 @@ stamp "$work/bundle"
 tar -C "$work/bundle" --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
   --format=gnu -cf - "$webname" | gzip -9n >"$out/$webname.tar.gz"
 
-(cd "$out" && sha256sum "$deb" "$zipname" "$webname.tar.gz" >SHA256SUMS)
+made+=("$webname.tar.gz")
+fi
+
+(cd "$out" && sha256sum "${made[@]}" >SHA256SUMS)
 echo "Packages of Galaxies $version in $out:"
-(cd "$out" && ls -l "$deb" "$zipname" "$webname.tar.gz" SHA256SUMS | awk '{ printf "  %-44s %9d bytes\n", $9, $5 }')
+(cd "$out" && ls -l "${made[@]}" SHA256SUMS | awk '{ printf "  %-44s %9d bytes\n", $9, $5 }')

@@ -37,6 +37,21 @@ static void FillPixelFormat(int32_t bits) {
     g_pixelFormat.iLayerType = PFD_MAIN_PLANE;
 }
 
+const char* MakeSceneContext(int32_t bits) {
+    // Filled the first time it is needed and kept for the whole run, so every window asks for the same format.
+    if (g_pixelFormat.nSize == 0) FillPixelFormat(bits);
+
+    g_deviceContext = GetDC(g_window);
+    if (!g_deviceContext) return "Can't Create A GL Device Context.";
+    int format = ChoosePixelFormat(g_deviceContext, &g_pixelFormat);
+    if (!format) return "Can't Find A Suitable PixelFormat.";
+    if (!SetPixelFormat(g_deviceContext, format, &g_pixelFormat)) return "Can't Set The PixelFormat.";
+    g_renderContext = wglCreateContext(g_deviceContext);
+    if (!g_renderContext) return "Can't Create A GL Rendering Context.";
+    if (!wglMakeCurrent(g_deviceContext, g_renderContext)) return "Can't Activate The GL Rendering Context.";
+    return NULL;
+}
+
 bool OpenSceneWindow(const char* title, int32_t width, int32_t height, int32_t bits, bool fullscreen) {
     g_fullscreen = fullscreen;
     g_instance = GetModuleHandleA(NULL);
@@ -92,19 +107,8 @@ bool OpenSceneWindow(const char* title, int32_t width, int32_t height, int32_t b
                                outer.right - outer.left, outer.bottom - outer.top, NULL, NULL, g_instance, NULL);
     if (!g_window) return FailOpening("Window Creation Error.");
 
-    // Filled the first time it is needed and kept for the whole run, so every window asks for the same format.
-    if (g_pixelFormat.nSize == 0) FillPixelFormat(bits);
-
-    g_deviceContext = GetDC(g_window);
-    if (!g_deviceContext) return FailOpening("Can't Create A GL Device Context.");
-    int format = ChoosePixelFormat(g_deviceContext, &g_pixelFormat);
-    if (!format) return FailOpening("Can't Find A Suitable PixelFormat.");
-    if (!SetPixelFormat(g_deviceContext, format, &g_pixelFormat)) return FailOpening("Can't Set The PixelFormat.");
-    g_renderContext = wglCreateContext(g_deviceContext);
-    if (!g_renderContext) return FailOpening("Can't Create A GL Rendering Context.");
-    if (!wglMakeCurrent(g_deviceContext, g_renderContext)) {
-        return FailOpening("Can't Activate The GL Rendering Context.");
-    }
+    const char* failure = MakeSceneContext(bits);
+    if (failure) return FailOpening(failure);
 
     ShowWindow(g_window, SW_SHOW);
     SetForegroundWindow(g_window);

@@ -17,9 +17,14 @@ void BackendDelivering(const MSG& message, bool sent);
 
 // Makes the native side of a window that CreateWindowExA has put in the table, with its styles, outer
 // rectangle and title; it may set the client size the platform gives instead of the one asked for. Returns
-// false when the platform cannot have the window. `window->parent` is the window it goes in: null today, for
-// a top-level window; a WS_CHILD window will name a window of the table or a native window of elsewhere.
+// false when the platform cannot have the window. `window->parent` is the window it goes in: null for a
+// top-level window; a WS_CHILD window names another program's window (BackendForeignWindow), which it fills.
 bool BackendMakeWindow(PlatformWindow* window);
+// Whether `window`, a handle that is none of the table's, is another program's window that still exists
+// (on X, a window id), and its client size. The backend tells of one that goes with PlatformForeignWindowGone.
+bool BackendForeignWindow(HWND window, int* clientWidth, int* clientHeight);
+// The desktop's own window, which GetDesktopWindow gives (on X, the root window); null where there is none.
+HWND BackendDesktopWindow();
 // Grows a client rectangle to the outer one that the platform's frame gives a window of this style.
 void BackendGrowByFrame(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);
 // SW_SHOW, SW_HIDE, SW_MINIMIZE, SW_MAXIMIZE or SW_RESTORE for the native window. The messages come from
@@ -37,8 +42,14 @@ LONG BackendSwitchDisplay(const DEVMODEA* mode, DWORD flags);
 void BackendKeepScreenOn(bool on);
 // ShowCursor's display count: the pointer shows while it is 0 or more.
 void BackendShowPointer(int count);
+// The monitors, as rectangles of the virtual screen (whose origin may be negative), at most `max` of them;
+// gives how many there are.
+int BackendMonitors(RECT* monitors, int max);
 
 // Milliseconds, for the messages' time.
 DWORD BackendClock();
 // Turns the platform's waiting events into messages: sent to the window procedure, or posted to the queue.
 void BackendPumpEvents();
+// Sleeps until the platform has events for the program, a signal comes or the time is up (INFINITE: no time
+// limit), and never spins: 1 when events came, 0 when the time was up, -1 when the platform cannot wait.
+int BackendWaitForEvents(DWORD milliseconds);

@@ -53,3 +53,16 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM l
     }
     return 0;
 }
+
+// Waits for a message: one already posted ends the wait at once, as does an event of the platform.
+DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
+                                       DWORD wakeMask) {
+    if (!BackendAllows("MsgWaitForMultipleObjects", count, (uintptr_t)handles, milliseconds, wakeMask))
+        return WAIT_FAILED;
+    // Only the thread's messages are waited for: the stand-ins have no other objects.
+    if (count != 0 || waitAll) return WAIT_FAILED;
+    MSG waiting;
+    if (QueueTake(&waiting, nullptr, 0, 0, PM_NOREMOVE, BackendClock())) return WAIT_OBJECT_0;
+    int woken = BackendWaitForEvents(milliseconds);
+    return woken < 0 ? WAIT_FAILED : woken ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+}

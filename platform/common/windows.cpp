@@ -54,9 +54,13 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
                             int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
     if (!BackendAllows("CreateWindowExA", (uintptr_t)className, (uintptr_t)windowName, style, (uintptr_t)parent))
         return nullptr;
-    // One kind of window is offered so far: a top-level one with no menu.
+    // Two kinds of window are offered: a top-level one with no menu, and a child in another program's window
+    // (a screen saver's preview, or the window XScreenSaver hands its hacks), which it fills.
     const ClassRecord* c = FindClassRecord(className, instance);
-    if (!c || parent || menu || width <= 0 || height <= 0) return nullptr;
+    if (!c || menu || width <= 0 || height <= 0 || ((style & WS_CHILD) != 0) != (parent != nullptr)) return nullptr;
+    int parentWidth, parentHeight;
+    if (parent && (PlatformFindWindow(parent) || !BackendForeignWindow(parent, &parentWidth, &parentHeight)))
+        return nullptr;
     PlatformWindow* w = new PlatformWindow();
     g_lastHandle += 2;
     w->handle = (HWND)g_lastHandle;
@@ -182,7 +186,8 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
         if (!PlatformFindWindow(window)) return wasVisible;
         BackendKeepScreenOn(!g_platformScreenSaverAllowed);
     }
-    PlatformActivate(w);
+    // A child is never the active window: its top-level parent is, and here that is another program's.
+    if (!(w->style & WS_CHILD)) PlatformActivate(w);
     return wasVisible;
 }
 
@@ -244,3 +249,36 @@ void PlatformWindowResized(PlatformWindow* w, int clientWidth, int clientHeight,
 }
 
 void PlatformWindowCloseRequested(PlatformWindow* w) { PlatformSend(w, WM_SYSCOMMAND, SC_CLOSE, 0); }
+
+BOOL WINAPI GetClientRect(HWND window, RECT* rect) {
+    if (!BackendAllows("GetClientRect", (uintptr_t)window, (uintptr_t)rect) || !rect) return FALSE;
+    int width, height;
+    if (PlatformWindow* w = PlatformFindWindow(window)) {
+        width = w->clientWidth;
+        height = w->clientHeight;
+    } else if (!window || !BackendForeignWindow(window, &width, &height)) {
+        return FALSE;
+    }
+    rect->left = 0;
+    rect->top = 0;
+    rect->right = width;
+    rect->bottom = height;
+    return TRUE;
+}
+
+BOOL WINAPI IsWindow(HWND window) {
+    if (!BackendAllows("IsWindow", (uintptr_t)window) || !window) return FALSE;
+    int width, height;
+    return PlatformFindWindow(window) || BackendForeignWindow(window, &width, &height) ? TRUE : FALSE;
+}
+
+HWND WINAPI GetDesktopWindow(void) {
+    BackendAllows("GetDesktopWindow");
+    return BackendDesktopWindow();
+}
+
+void PlatformForeignWindowGone(HWND window) {
+    std::vector<PlatformWindow*> windows = g_platformWindows;
+    for (PlatformWindow* w : windows)
+        if (PlatformFindWindow(w->handle) && w->parent == window) PlatformDestroy(w);
+}

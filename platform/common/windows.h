@@ -63,6 +63,8 @@ void PlatformWindowRestored(PlatformWindow* window);
 void PlatformWindowResized(PlatformWindow* window, int clientWidth, int clientHeight, bool maximized);
 // The close box of the frame, which is a system command first.
 void PlatformWindowCloseRequested(PlatformWindow* window);
+// Another program's window has gone: the windows made in it go too, as a window's children go with it.
+void PlatformForeignWindowGone(HWND window);
 
 // Set when a screen-saver request reaches the default handling, that is, when the window lets it start.
 extern bool g_platformScreenSaverAllowed;

@@ -59,7 +59,10 @@ HGLRC WINAPI wglCreateContext(HDC deviceContext) {
     // SDL makes a new context current at once, WGL does not: put back what was current.
     SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
     SDL_GLContext previous = SDL_GL_GetCurrentContext();
+    // Another program's window may go at any moment, and SDL takes its visual without looking.
+    if (w->parent && !SdlXHoldWindow(SdlWindowOf(w), true)) return nullptr;
     SDL_GLContext context = SDL_GL_CreateContext(SdlWindowOf(w));
+    if (w->parent) SdlXHoldWindow(SdlWindowOf(w), false);
     if (!context) return nullptr;
     SDL_GL_MakeCurrent(previous ? previousWindow : nullptr, previous);
     return PlatformAddContext(new BackendContext{context});

@@ -53,3 +53,21 @@ LONG BackendSwitchDisplay(const DEVMODEA* mode, DWORD) {
     }
     return DISP_CHANGE_SUCCESSFUL;
 }
+
+// Each of SDL's displays is a monitor.
+int BackendMonitors(RECT* monitors, int max) {
+    int count = SDL_GetNumVideoDisplays();
+    int found = 0;
+    for (int i = 0; i < count; i++) {
+        SDL_Rect r;
+        if (SDL_GetDisplayBounds(i, &r) != 0) continue;
+        if (found < max) {
+            monitors[found].left = r.x;
+            monitors[found].top = r.y;
+            monitors[found].right = r.x + r.w;
+            monitors[found].bottom = r.y + r.h;
+        }
+        found++;
+    }
+    return found;
+}

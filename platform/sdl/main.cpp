@@ -8,6 +8,9 @@
 #include "platform/sdl/sdl_platform.h"
 
 int main(int argc, char** argv) {
+    // -display NAME, as every X program takes it, is the display SDL opens.
+    for (int i = 1; i + 1 < argc; i++)
+        if (!strcmp(argv[i], "-display") || !strcmp(argv[i], "--display")) setenv("DISPLAY", argv[i + 1], 1);
     // The window procedure decides about the screen saver, and a close request is the procedure's business.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");

@@ -127,6 +127,16 @@ static void SdlWindowEvent(const SDL_WindowEvent& event) {
     }
 }
 
+// Windows destroys a window's children with it: so go the windows made in an X window that has gone.
+static size_t g_sdlGoneTold = 0;
+
+static void SdlTellGoneWindows() {
+    while (uintptr_t gone = SdlXGoneWindow(g_sdlGoneTold)) {
+        g_sdlGoneTold++;
+        PlatformForeignWindowGone((HWND)gone);
+    }
+}
+
 void BackendPumpEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -134,6 +144,7 @@ void BackendPumpEvents() {
         case SDL_KEYDOWN:
         case SDL_KEYUP: SdlPostKey(event.key); break;
         case SDL_WINDOWEVENT: SdlWindowEvent(event.window); break;
+        case SDL_SYSWMEVENT: SdlXEvent(event.syswm.msg); break;
         case SDL_QUIT: {
             // SDL_QUIT comes from SIGINT or SIGTERM only: treat it as a close request to every window.
             if (g_platformWindows.empty()) PostQuitMessage(0);
@@ -144,4 +155,13 @@ void BackendPumpEvents() {
         }
         }
     }
+    SdlTellGoneWindows();
+}
+
+int BackendWaitForEvents(DWORD milliseconds) {
+    int timeout = milliseconds == INFINITE ? -1 : (int)(milliseconds > 0x7FFFFFFF ? 0x7FFFFFFF : milliseconds);
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return 1;
+    int woken = SdlXWait(timeout);
+    if (woken >= 0) return woken;
+    return SDL_WaitEventTimeout(nullptr, timeout) ? 1 : 0;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include "platform/common/backend.h"
 #include "platform/common/windows.h"
@@ -41,3 +42,21 @@ void SdlWatchWaylandKeys(SDL_Window* window);
 // program's windows, or, for a `press`, when it made a press that SDL has not reported yet (which this
 // takes); -1 when not on Wayland.
 int SdlWaylandKeyIsReal(int press);
+
+// Other programs' X windows, asked about on a connection of the stand-in's own: whether one still exists
+// (not once an X error or its destruction named it), its size, and the screen's root window.
+bool SdlXWindowSize(uintptr_t window, int* width, int* height);
+uintptr_t SdlXRootWindow();
+// Asks X to tell of the destruction of another program's window that an SDL window draws in.
+void SdlWatchXWindow(SDL_Window* window);
+// A raw X event that SDL passes on: a destroyed window is noted.
+void SdlXEvent(const SDL_SysWMmsg* message);
+// The index-th of the X windows seen to go, in order; 0 past the last.
+uintptr_t SdlXGoneWindow(size_t index);
+// Holds X's other clients off while SDL asks about another program's window that it draws in, which SDL
+// reads without looking whether it is still there: true, and held, when the window exists; `hold` false lets
+// go again.
+bool SdlXHoldWindow(SDL_Window* window, bool hold);
+// Waits until X has events for the program, a signal comes or the time is up (-1: none): 1 for events, 0
+// otherwise; -1 when the program has no X window to wait on.
+int SdlXWait(int milliseconds);

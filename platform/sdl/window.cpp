@@ -30,7 +30,23 @@ bool BackendMakeWindow(PlatformWindow* window) {
     return true;
 }
 
+bool BackendForeignWindow(HWND window, int* clientWidth, int* clientHeight) {
+    return SdlXWindowSize((uintptr_t)window, clientWidth, clientHeight);
+}
+
+HWND BackendDesktopWindow() { return (HWND)SdlXRootWindow(); }
+
 int SdlRealizeWindow(PlatformWindow* window, bool opengl) {
+    if (window->parent) {
+        // A child that fills another program's X window draws into that window itself, with its visual.
+        if (!opengl) return 1;
+        SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
+        SDL_Window* sdl = SDL_CreateWindowFrom((const void*)window->parent);
+        window->native->sdl = sdl;
+        if (!sdl) return 0;
+        SdlWatchXWindow(sdl);
+        return 1;
+    }
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (opengl) flags |= SDL_WINDOW_OPENGL;
     if ((window->style & WS_POPUP) || (window->style & WS_CAPTION) != WS_CAPTION) flags |= SDL_WINDOW_BORDERLESS;
@@ -64,7 +80,10 @@ void BackendShowWindow(PlatformWindow* window, int command) {
         if (sdl) SDL_RestoreWindow(sdl);
         break;
     default:
-        if (sdl)
+        // Another program's window is shown already, by its owner.
+        if (window->parent)
+            break;
+        else if (sdl)
             SDL_ShowWindow(sdl);
         else
             SdlRealizeWindow(window, false);

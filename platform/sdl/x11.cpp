@@ -1,9 +1,12 @@
 // What the stand-in does with Xlib itself: surviving X errors, focusing only a viewable window, and handing
 // the keyboard focus back to the pointer.
+#include <poll.h>
 #include <stdio.h>
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+
+#include <algorithm>
 
 #include "platform/sdl/sdl_platform.h"
 
@@ -18,7 +21,25 @@ static bool SdlX11Of(SDL_Window* window, Display** display, Window* x11) {
 
 // Xlib's default handler ends the process on any error, even one a window manager provokes by keeping a
 // frame unmapped a moment longer; a Windows program survives such refusals, so the error is only told.
+static std::vector<unsigned long> g_sdlGoneXWindows;
+static Display* g_sdlXQueries = nullptr;
+
 static int SdlXError(Display* display, XErrorEvent* error) {
+    // An error about another program's window that the stand-in draws in (X's, or GLX's of its drawable): that
+    // window is gone.
+    for (PlatformWindow* w : g_platformWindows)
+        if (w->parent && (unsigned long)(uintptr_t)w->parent == error->resourceid) {
+            g_sdlGoneXWindows.push_back(error->resourceid);
+            return 0;
+        }
+    // Nor are later errors about a window already gone, or the stand-in's own questions, which expect refusals.
+    if (std::find(g_sdlGoneXWindows.begin(), g_sdlGoneXWindows.end(), error->resourceid) != g_sdlGoneXWindows.end())
+        return 0;
+    if (display == g_sdlXQueries) {
+        if (error->error_code == BadWindow || error->error_code == BadDrawable)
+            g_sdlGoneXWindows.push_back(error->resourceid);
+        return 0;
+    }
     char text[128];
     XGetErrorText(display, error->error_code, text, sizeof text);
     fprintf(stderr, "X error ignored: %s (request %d.%d)\n", text, error->request_code, error->minor_code);
@@ -30,6 +51,36 @@ static int SdlXError(Display* display, XErrorEvent* error) {
 void SdlSurviveXErrors() {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver && SDL_strcmp(driver, "x11") == 0) XSetErrorHandler(SdlXError);
+}
+
+static Display* SdlXQueries() {
+    if (!g_sdlXQueries) g_sdlXQueries = XOpenDisplay(nullptr);
+    return g_sdlXQueries;
+}
+
+static bool SdlXGone(uintptr_t window) {
+    return std::find(g_sdlGoneXWindows.begin(), g_sdlGoneXWindows.end(), (unsigned long)window) !=
+           g_sdlGoneXWindows.end();
+}
+
+bool SdlXWindowSize(uintptr_t window, int* width, int* height) {
+    Display* display = SdlXQueries();
+    if (!display || SdlXGone(window)) return false;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, (Window)window, &attributes)) return false;
+    *width = attributes.width;
+    *height = attributes.height;
+    return true;
+}
+
+bool SdlXWindowAlive(uintptr_t window) {
+    int width, height;
+    return SdlXWindowSize(window, &width, &height);
+}
+
+uintptr_t SdlXRootWindow() {
+    Display* display = SdlXQueries();
+    return display ? (uintptr_t)DefaultRootWindow(display) : 0;
 }
 
 int SdlTakeFocus(SDL_Window* window) {
@@ -60,4 +111,55 @@ void SdlFocusFollowsPointer(SDL_Window* window) {
     if (focus != x11) return;
     XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
     XFlush(display);
+}
+
+void SdlWatchXWindow(SDL_Window* window) {
+    Display* display;
+    Window x11;
+    if (!SdlX11Of(window, &display, &x11)) return;
+    // Its destruction comes as an event on SDL's connection, beside the events SDL asked for.
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, x11, &attributes)) return;
+    XSelectInput(display, x11, attributes.your_event_mask | StructureNotifyMask);
+    XFlush(display);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void SdlXEvent(const SDL_SysWMmsg* message) {
+    if (!message || message->subsystem != SDL_SYSWM_X11) return;
+    const XEvent& event = message->msg.x11.event;
+    if (event.type == DestroyNotify) g_sdlGoneXWindows.push_back(event.xdestroywindow.window);
+}
+
+uintptr_t SdlXGoneWindow(size_t index) {
+    return index < g_sdlGoneXWindows.size() ? (uintptr_t)g_sdlGoneXWindows[index] : 0;
+}
+
+int SdlXWait(int milliseconds) {
+    Display* display = nullptr;
+    Window x11;
+    for (PlatformWindow* w : g_platformWindows)
+        if (SdlWindowOf(w) && SdlX11Of(SdlWindowOf(w), &display, &x11)) break;
+    if (!display) return -1;
+    if (XPending(display) > 0) return 1;
+    // SDL's own wait would wake itself with an event sent to a window, which may be another program's and gone.
+    pollfd connection = {ConnectionNumber(display), POLLIN, 0};
+    return poll(&connection, 1, milliseconds) > 0 ? 1 : 0;
+}
+
+bool SdlXHoldWindow(SDL_Window* window, bool hold) {
+    Display* display;
+    Window x11;
+    if (!SdlX11Of(window, &display, &x11)) return true;
+    if (!hold) {
+        XUngrabServer(display);
+        XFlush(display);
+        return true;
+    }
+    XGrabServer(display);
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, x11, &attributes)) return true;
+    XUngrabServer(display);
+    XFlush(display);
+    return false;
 }

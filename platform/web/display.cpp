@@ -31,3 +31,6 @@ LONG BackendSwitchDisplay(const DEVMODEA* mode, DWORD) {
 }
 
 void BackendShowPointer(int count) { WebShowPointer(count >= 0); }
+
+// The page knows of no monitors: a program that would cover them all has no place in a browser.
+int BackendMonitors(RECT*, int) { return 0; }

@@ -81,3 +81,6 @@ void WebListen() {
 // The page's events arrive while the loop waits for the next frame (in SwapBuffers), so the queue is
 // complete without looking anywhere else.
 void BackendPumpEvents() {}
+
+// The page's loop gives the browser its turn in SwapBuffers only: a wait is refused.
+int BackendWaitForEvents(DWORD) { return -1; }

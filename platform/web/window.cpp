@@ -57,6 +57,10 @@ EM_JS(void, WebShowCanvas, (int shown), {
     if (shown) Module.canvas.focus();
 });
 
+// A page has no other program's window to draw in, and no desktop window.
+bool BackendForeignWindow(HWND, int*, int*) { return false; }
+HWND BackendDesktopWindow() { return nullptr; }
+
 // The page draws no frame around the canvas: outer rectangle = client rectangle for every style.
 void BackendGrowByFrame(RECT*, DWORD, BOOL, DWORD) {}
 

@@ -44,14 +44,6 @@ cd ~
 source "$here/../platform/xvfb.sh"
 xvfb_start 1024x768x24 "$out/demo"
 
-# lit FILE: the share of pixels brighter than 10%. coloured FILE: how many pixels are both lit and of a
-# clear hue (saturation above 35%), which white or grey stars are not.
-lit() { convert "$1" -colorspace Gray -threshold 10% -format '%[fx:mean]' info:; }
-coloured() {
-  convert "$1" -colorspace HSL -channel G -threshold 35% -channel B -threshold 10% +channel -separate -delete 0 \
-    -compose multiply -composite -format '%[fx:round(mean * w * h)]' info:
-}
-above() { awk -v v="$1" -v low="$2" 'BEGIN { exit !(v > low) }'; }
 
 app_start galaxies
 poll 30 "the start question" box_exists "Start FullScreen?"

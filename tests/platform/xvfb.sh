@@ -6,9 +6,11 @@ XVFB_PID=""
 WM_PID=""
 APP_PID=""
 APP_CODE=""
+HELPER_PID=""  # another process of the test's own on the display, ended with it
 
 xvfb_cleanup() {
   [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
+  [ -n "$HELPER_PID" ] && kill "$HELPER_PID" 2>/dev/null
   [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
   wait 2>/dev/null
@@ -141,3 +143,12 @@ point_at() {
   read -r x y w h <<<"$(geometry "$1")"
   xdotool mousemove $((x + w / 2)) $((y + h / 2))
 }
+
+# Measures of a screenshot, with ImageMagick. lit FILE: the share of pixels brighter than 10%. coloured FILE:
+# how many pixels are both lit and of a clear hue (saturation above 35%), which white or grey stars are not.
+lit() { convert "$1" -colorspace Gray -threshold 10% -format '%[fx:mean]' info:; }
+coloured() {
+  convert "$1" -colorspace HSL -channel G -threshold 35% -channel B -threshold 10% +channel -separate -delete 0 \
+    -compose multiply -composite -format '%[fx:round(mean * w * h)]' info:
+}
+above() { awk -v v="$1" -v low="$2" 'BEGIN { exit !(v > low) }'; }

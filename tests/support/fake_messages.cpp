@@ -31,3 +31,9 @@ void BackendPumpEvents() {
         QueuePostQuit((int)kRunawayExit);
     }
 }
+
+// A wait takes its whole time at once: nothing else happens meanwhile in a test.
+int BackendWaitForEvents(DWORD milliseconds) {
+    if (g_fake.onWait) g_fake.onWait(milliseconds);
+    return 0;
+}

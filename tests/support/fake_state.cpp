@@ -55,6 +55,8 @@ static std::string Describe(const std::string& call, uintptr_t a, uintptr_t b, u
         args = FakeHex(b) + ", " + std::to_string((int)c) + ", " + FakeHex(d);
     } else if (call == "ShowWindow") {
         args = FakeHex(a) + ", " + std::to_string((int)b);
+    } else if (call == "MsgWaitForMultipleObjects") {
+        args = std::to_string(a) + ", " + std::to_string(c);
     } else if (call == "PeekMessageA") {
         args = FakeHex(a) + ", " + std::to_string(b) + ", " + std::to_string(c) + ", " + std::to_string(d);
     } else if (call == "TranslateMessage" || call == "DispatchMessageA") {

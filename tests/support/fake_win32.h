@@ -148,6 +148,16 @@ struct FakeWin32 {
 
     std::vector<FakeScriptStep> script;
     int swapCount = 0;
+
+    // The monitors, as rectangles of the virtual screen; its origin may be negative.
+    std::vector<RECT> monitors = {{0, 0, 1024, 768}};
+    // Other programs' windows that a child may be made in, with their client sizes; one leaves through
+    // FakeDestroyForeign, as its owner destroys it.
+    std::map<HWND, std::pair<int, int>> foreignWindows;
+    HWND desktopWindow = nullptr;  // what GetDesktopWindow gives
+    // Runs for each wait for messages with its time, in milliseconds: a test's clock moves here.
+    std::function<void(DWORD)> onWait;
+
     // A loop that never ends is ended with WM_QUIT carrying kRunawayExit, and runaway is set.
     int peekLimit = 100000;
     bool runaway = false;
@@ -176,6 +186,8 @@ std::vector<std::string> FakeCallNames();
 
 // The window with this handle, alive or not (the latest with it); null when there never was one.
 FakeWindow* FakeFindWindow(HWND window);
+// Another program destroys its window: the windows made in it go with it.
+void FakeDestroyForeign(HWND window);
 // The most recently made window that still exists, or null.
 FakeWindow* FakeOpenWindow();
 int FakeLiveWindowCount();

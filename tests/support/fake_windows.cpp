@@ -117,3 +117,24 @@ LONG BackendSwitchDisplay(const DEVMODEA* mode, DWORD) {
     }
     return DISP_CHANGE_BADMODE;
 }
+
+bool BackendForeignWindow(HWND window, int* clientWidth, int* clientHeight) {
+    auto found = g_fake.foreignWindows.find(window);
+    if (found == g_fake.foreignWindows.end()) return false;
+    *clientWidth = found->second.first;
+    *clientHeight = found->second.second;
+    return true;
+}
+
+HWND BackendDesktopWindow() { return g_fake.desktopWindow; }
+
+void FakeDestroyForeign(HWND window) {
+    g_fake.foreignWindows.erase(window);
+    PlatformForeignWindowGone(window);
+}
+
+int BackendMonitors(RECT* monitors, int max) {
+    int count = (int)g_fake.monitors.size();
+    for (int i = 0; i < count && i < max; ++i) monitors[i] = g_fake.monitors[i];
+    return count;
+}

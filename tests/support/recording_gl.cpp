@@ -98,6 +98,16 @@ void APIENTRY glBegin(GLenum mode) { Record("glBegin", {double(mode)}); }
 void APIENTRY glEnd(void) { Record("glEnd", {}); }
 void APIENTRY glTexCoord2f(GLfloat s, GLfloat t) { Record("glTexCoord2f", {s, t}); }
 void APIENTRY glVertex3f(GLfloat x, GLfloat y, GLfloat z) { Record("glVertex3f", {x, y, z}); }
+// The saver's frame-rate overlay.
+void APIENTRY glVertex2f(GLfloat x, GLfloat y) { Record("glVertex2f", {x, y}); }
+void APIENTRY glColor3ub(GLubyte r, GLubyte g, GLubyte b) { Record("glColor3ub", {double(r), double(g), double(b)}); }
+void APIENTRY glPushAttrib(GLbitfield mask) { Record("glPushAttrib", {double(mask)}); }
+void APIENTRY glPopAttrib(void) { Record("glPopAttrib", {}); }
+void APIENTRY glPushMatrix(void) { Record("glPushMatrix", {}); }
+void APIENTRY glPopMatrix(void) { Record("glPopMatrix", {}); }
+void APIENTRY glOrtho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble zNear, GLdouble zFar) {
+    Record("glOrtho", {left, right, bottom, top, zNear, zFar});
+}
 
 void APIENTRY glEnable(GLenum cap) { Record("glEnable", {double(cap)}); }
 void APIENTRY glDisable(GLenum cap) { Record("glDisable", {double(cap)}); }

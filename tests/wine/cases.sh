@@ -95,8 +95,10 @@ inspect() {
   printf '%s\n' "${out//$'\r'/}"
 }
 
-# The X window that Wine made for a top-level window with this title.
-x_window() { xwininfo -root -tree | grep -F "\"$1\": (\"galaxies.exe\"" | awk '{print $1}' | head -n1; }
+# The X window that Wine made for a top-level window of the program or the saver with this title.
+x_window() {
+  xwininfo -root -tree | grep -F -e "\"$1\": (\"galaxies.exe\"" -e "\"$1\": (\"galaxies.scr\"" | awk '{print $1}' | head -n1
+}
 x_exists() { [ -n "$(x_window "$1")" ]; }
 
 geometry() {  # X-WINDOW: "x y width height" on the screen
@@ -214,6 +216,44 @@ escape_ends_with_27() {
   xdotool keyup Escape
 }
 
+# The saver's cases: DIST's files in RUN_DIR with that Data/Star.bmp (star or none), on a 1024x768 screen.
+saver_layout() {
+  xvfb_start 1024x768x24
+  rm -rf "$RUN_DIR"
+  mkdir -p "$RUN_DIR"
+  cp -R "$dist/." "$RUN_DIR/"
+  [ "$1" = none ] && rm -rf "$RUN_DIR/Data"
+  mkdir -p "$OUT/elsewhere"
+}
+# saver_start ARGS...: the saver started as Windows starts it, by its path from another working folder.
+saver_start() {
+  (cd "$OUT/elsewhere" && exec wine "$RUN_DIR/galaxies.scr" "$@") >>"$OUT/app.log" 2>&1 &
+  APP_PID=$!
+}
+# A second topmost popup in the same Wine session can hang in CreateWindowExA: each run gets a new session.
+saver_again() {
+  wineserver -w
+  xdotool mousemove 1000 700
+  saver_start "$@"
+  expect_popup
+}
+host() {
+  local out
+  out=$(wine "$tools/saverhost.exe" "$@" 2>>"$OUT/host.log") || { printf '%s\n' "${out//$'\r'/}"; return 1; }
+  printf '%s\n' "${out//$'\r'/}"
+}
+windows_path() { winepath -w "$1" 2>/dev/null; }
+popup_up() { host popup | grep -q '^popup 1 topmost 1 visible 1$'; }
+# The popup covers the virtual screen, and stars fill it.
+expect_popup() {
+  poll 30 "the saver's popup" popup_up
+  host popup >"$OUT/popup.txt"
+  grep -q '^rect 0 0 1024 768$' "$OUT/popup.txt" || fail "the popup is not the whole screen: $(tr '\n' ' ' <"$OUT/popup.txt")"
+  grep -q '^virtual 0 0 1024 768$' "$OUT/popup.txt" || fail "the virtual screen: $(tr '\n' ' ' <"$OUT/popup.txt")"
+  CLIENT_SIZE=1024x768 CLIENT_X=0 CLIENT_Y=0
+  poll 20 "stars over the screen (last shot $OUT/stars.png)" stars_shown
+}
+
 case $case_name in
   windowed)
     start_demo 1024x768x16 star
@@ -286,6 +326,72 @@ case $case_name in
     answer "ERROR" Return
     box_reads 3 none "Initialization Failed." OK
     expect_exit 1 "a failed opening"
+    ;;
+  saver-run)
+    # From a working folder without Data: the saver finds its picture beside itself.
+    saver_layout star
+    saver_start /s
+    expect_popup
+    stats first
+    poll 10 "the stars to move (from $OUT/first.png)" differs_from first
+    [ "$COLOURS" -ge 8 ] || fail "only $COLOURS colours in $LAST_SHOT"
+    # A hand at rest moves a pixel now and then: that leaves it running.
+    xdotool mousemove_relative 1 0
+    sleep 1.5
+    app_stopped && fail "a one-pixel move ended the saver"
+    xdotool key a
+    expect_exit 0 "a key"
+    saver_again /s
+    xdotool click 1
+    expect_exit 0 "a click"
+    saver_again /S
+    # A real move, in steps as a hand makes it.
+    for _ in 1 2 3 4 5; do xdotool mousemove_relative 3 2; sleep 0.05; done
+    expect_exit 0 "a move of the mouse"
+    ;;
+  saver-preview)
+    saver_layout star
+    for spelling in "/p %lu" "/P:%lu" "-p %lu"; do
+      host preview "$(windows_path "$RUN_DIR/galaxies.scr")" "$spelling" >"$OUT/preview.txt" ||
+        fail "the preview as \"$spelling\": $(tr '\n' ' ' <"$OUT/preview.txt")"
+      echo "  $spelling: $(grep -h 'child of\|ended with' "$OUT/preview.txt" | tr '\n' ' ')"
+    done
+    # A preview that cannot be made ends quietly: no box waits for anyone.
+    saver_start /p 12345
+    expect_exit 1 "a preview of a window that is not there"
+    inspect box "ERROR" >/dev/null && fail "a failed preview showed a box"
+    ;;
+  saver-settings)
+    saver_layout star
+    wine reg delete 'HKCU\Software\Galaxies\Screensaver' /f >/dev/null 2>&1
+    saver_start /c
+    poll 20 "the settings dialog" host dialog
+    [ "$(host dialog | tr '\n' ' ')" = "10 60 " ] || fail "the dialog starts at $(host dialog | tr '\n' ' '), not 10 60"
+    shot dialog >/dev/null
+    host set 20 30
+    expect_exit 0 "OK"
+    wine reg query 'HKCU\Software\Galaxies\Screensaver' >"$OUT/registry.txt" 2>/dev/null
+    grep -q 'Zoom.*REG_SZ.*20' "$OUT/registry.txt" && grep -q 'FramesPerSecond.*REG_SZ.*30' "$OUT/registry.txt" ||
+      fail "the registry holds: $(tr -d '\r' <"$OUT/registry.txt")"
+    # No argument is the dialog too, and it reads the saved settings back.
+    saver_start
+    poll 20 "the settings dialog" host dialog
+    [ "$(host dialog | tr '\n' ' ')" = "20 30 " ] || fail "the dialog reads back $(host dialog | tr '\n' ' '), not 20 30"
+    host cancel
+    expect_exit 0 "Cancel"
+    host owned "$(windows_path "$RUN_DIR/galaxies.scr")" "/c:%lu" >"$OUT/owned.txt" ||
+      fail "the dialog of /c:HWND: $(tr '\n' ' ' <"$OUT/owned.txt")"
+    saver_start /a 77
+    expect_exit 0 "/a"
+    ;;
+  saver-no-data)
+    saver_layout none
+    saver_start /s
+    poll 20 "the \"ERROR\" box" box_ready "ERROR"
+    host popup >/dev/null && fail "the popup is up under the \"ERROR\" box"
+    answer "ERROR" Return
+    box_reads 1 none "Initialization Failed." OK
+    expect_exit 1 "a saver that cannot set up"
     ;;
   *)
     echo "unknown case $case_name" >&2

@@ -12,7 +12,8 @@ if [ "${1:-}" = --zip ]; then
   shift 2
 fi
 cases=("$@")
-[ ${#cases[@]} -eq 0 ] && cases=(windowed zoom fullscreen fallback no-data empty-data)
+[ ${#cases[@]} -eq 0 ] && cases=(windowed zoom fullscreen fallback no-data empty-data saver-run saver-preview saver-settings
+  saver-no-data)
 
 temp=$(mktemp -d "${TMPDIR:-/tmp}/galaxies-wine.XXXXXX")
 # A wineserver that has already gone makes -k fail; that must not turn a passing run into a failure.
@@ -21,7 +22,7 @@ if [ -n "$zip" ]; then
   dist=$temp/unzipped
   unzip -q "$zip" -d "$dist"
   files=$(cd "$dist" && find . -type f | sort | tr '\n' ' ')
-  [ "$files" = "./Data/Star.bmp ./LICENSE ./README.txt ./galaxies.exe " ] ||
+  [ "$files" = "./Data/Star.bmp ./LICENSE ./README.txt ./galaxies.exe ./galaxies.scr " ] ||
     { echo "FAIL: $zip holds $files" >&2; exit 1; }
 else
   GALAXIES_WERROR=${GALAXIES_WERROR:-ON} "$root/tools/build-windows.sh" "$root/build-windows"
@@ -37,12 +38,24 @@ imports=$(awk '/DLL Name:/{print toupper($3)}' <<<"$headers" | sort | tr '\n' ' 
   { echo "FAIL: galaxies.exe imports $imports" >&2; exit 1; }
 grep -q 'Subsystem.*(Windows GUI)' <<<"$headers" || { echo "FAIL: galaxies.exe is not a Windows GUI program" >&2; exit 1; }
 
-# wininfo.exe, from a Windows build of its own, so that a zip's run needs none of the program's.
+# The saver, likewise, and the name Windows lists it under; its manifest makes it aware of each monitor's scale.
+headers=$(x86_64-w64-mingw32-objdump -p "$dist/galaxies.scr")
+imports=$(awk '/DLL Name:/{print toupper($3)}' <<<"$headers" | sort | tr '\n' ' ')
+[ "$imports" = "ADVAPI32.DLL GDI32.DLL GLU32.DLL KERNEL32.DLL MSVCRT.DLL OPENGL32.DLL USER32.DLL " ] ||
+  { echo "FAIL: galaxies.scr imports $imports" >&2; exit 1; }
+grep -q 'Subsystem.*(Windows GUI)' <<<"$headers" || { echo "FAIL: galaxies.scr is not a Windows GUI program" >&2; exit 1; }
+resources=$(x86_64-w64-mingw32-windres -i "$dist/galaxies.scr" -O rc 2>/dev/null)
+grep -q '^  1, "Galaxies"' <<<"$resources" || { echo "FAIL: galaxies.scr's string 1 is not \"Galaxies\"" >&2; exit 1; }
+grep -q 'VALUE "OriginalFilename", "galaxies.scr' <<<"$resources" || { echo "FAIL: galaxies.scr has no version resource" >&2; exit 1; }
+grep -aq '<dpiAwareness[^>]*>PerMonitorV2' "$dist/galaxies.scr" ||
+  { echo "FAIL: galaxies.scr's manifest does not ask for per-monitor DPI awareness" >&2; exit 1; }
+
+# wininfo.exe and saverhost.exe, from a Windows build of their own, so that a zip's run needs none of the program's.
 cmake -S "$root" -B "$tools/windows" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DGALAXIES_WERROR="${GALAXIES_WERROR:-ON}" >"$tools/configure.log" ||
   { cat "$tools/configure.log" >&2; exit 1; }
-cmake --build "$tools/windows" -j"$(nproc)" --target wininfo >/dev/null
-cp "$tools/windows/tests/wine/wininfo.exe" "$tools/"
+cmake --build "$tools/windows" -j"$(nproc)" --target wininfo saverhost >/dev/null
+cp "$tools/windows/tests/wine/wininfo.exe" "$tools/windows/tests/wine/saverhost.exe" "$tools/"
 # The screenshot measures of the Linux end-to-end tests, from this machine's build, so both judge the pictures alike.
 [ -f "$root/build/CMakeCache.txt" ] ||
   cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGALAXIES_TESTS=ON >/dev/null
