@@ -289,38 +289,39 @@ check_screenshots() {
     return 1
   fi
   cp "$root$shots" "$logs/screenshots.png"
-  local i lit
+  local i measured
   for i in 0 1 2; do
-    # The share of pixels brighter than 10%: stars on black, neither a black screen nor a grey box.
-    lit=$(in_root "convert build/screenshots.png -crop 640x480+$((i * 640))+0 +repage -colorspace Gray \
-      -threshold 10% -format '%[fx:mean]' info:")
-    echo "shot $((i + 1)): lit share $lit" >>"$logs/screenshots.txt"
-    if ! awk -v v="$lit" 'BEGIN { exit !(v > 0.001 && v < 0.5) }'; then
-      echo "fresh-machine-check: shot $((i + 1)) of $shots is black (lit share $lit)" >&2
-      return 1
-    fi
+    measured=$(stars_in build/screenshots.png 640x480+$((i * 640))+0) ||
+      { echo "fresh-machine-check: shot $((i + 1)) of $shots shows no stars: $measured" >&2; return 1; }
+    echo "shot $((i + 1)): $measured" >>"$logs/screenshots.txt"
   done
+}
+
+# stars_in PICTURE [WxH+X+Y]: whether the picture in the clone (or that part of it) shows stars, as shotstat
+# judges the pictures of every desktop test; prints its lit pixels, colours and spread, or why it could not.
+# shotstat is built in the root, with the compiler that the build put there.
+stars_in() {
+  in_root "{ [ -x /tmp/shotstat ] || g++ -O2 -std=c++17 -o /tmp/shotstat tests/e2e/shotstat.cpp; } &&
+    convert $1 ${2:+-crop $2 +repage} +set comment -depth 8 ppm:/tmp/shot.ppm && /tmp/shotstat stars /tmp/shot.ppm" 2>&1
 }
 
 # check_web_screenshot: the page's headless screenshot, with stars on it.
 check_web_screenshot() {
-  local shot=$clone/build-web/screenshot.png lit
+  local shot=$clone/build-web/screenshot.png measured
   if [ ! -s "$root$shot" ]; then
     echo "fresh-machine-check: ./run.sh --web left no $shot" >&2
     return 1
   fi
   cp "$root$shot" "$logs/web-screenshot.png"
-  # ImageMagick is there when ./run.sh ran before; a run of the web command alone checks the file only.
-  if ! in_root "command -v convert" >/dev/null; then
-    echo "web shot: not measured, no ImageMagick in the root" >>"$logs/screenshots.txt"
+  # ImageMagick and a compiler are there when ./run.sh ran before; a run of the web command alone checks the
+  # file only.
+  if ! in_root "command -v convert && command -v g++" >/dev/null; then
+    echo "web shot: not measured, no ImageMagick or no compiler in the root" >>"$logs/screenshots.txt"
     return 0
   fi
-  lit=$(in_root "convert build-web/screenshot.png -colorspace Gray -threshold 10% -format '%[fx:mean]' info:")
-  echo "web shot: lit share $lit" >>"$logs/screenshots.txt"
-  if ! awk -v v="$lit" 'BEGIN { exit !(v > 0.0005 && v < 0.5) }'; then
-    echo "fresh-machine-check: $shot shows no stars (lit share $lit)" >&2
-    return 1
-  fi
+  measured=$(stars_in build-web/screenshot.png) ||
+    { echo "fresh-machine-check: $shot shows no stars: $measured" >&2; return 1; }
+  echo "web shot: $measured" >>"$logs/screenshots.txt"
 }
 
 # keep_test_outputs N: the logs and pictures that the tests of command N wrote, kept before the root goes.

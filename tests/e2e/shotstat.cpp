@@ -1,5 +1,6 @@
-// Measures screenshots for the end-to-end checks: how much is lit, in how many colours, how spread out,
-// and how many pixels two shots differ in, as they are or once one's colours are renamed to the other's.
+// Measures screenshots for the desktop checks: how much is lit, in how many colours, how spread out, whether
+// that is a field of stars, and how many pixels two shots differ in, as they are or once one's colours are
+// renamed to the other's.
 // Reads binary PPM (convert shot.png ppm:file.ppm).
 #include <math.h>
 #include <stdio.h>
@@ -44,9 +45,11 @@ static bool ReadPpm(const char* path, Shot* shot) {
 
 // A pixel is lit when one channel is clearly above the black background.
 static const int kLit = 32;
+// The fewest lit pixels that count as stars shown: a tenth of a percent of a 640 x 480 area.
+static const long kStarsLit = 300;
 
 int main(int argc, char** argv) {
-    if (argc == 3 && !strcmp(argv[1], "stats")) {
+    if (argc == 3 && (!strcmp(argv[1], "stats") || !strcmp(argv[1], "stars"))) {
         Shot shot;
         if (!ReadPpm(argv[2], &shot)) return fprintf(stderr, "cannot read %s\n", argv[2]), 2;
         long lit = 0;
@@ -74,6 +77,9 @@ int main(int argc, char** argv) {
             spread = sqrt(sum / lit);
         }
         printf("%ld %zu %.0f\n", lit, colours.size(), spread);
+        // Stars: a few hundred lit pixels at least, and most of the picture dark, which neither a black
+        // screen nor a grey or white one is.
+        if (!strcmp(argv[1], "stars")) return lit >= kStarsLit && lit < (long)shot.width * shot.height / 2 ? 0 : 1;
         return 0;
     }
     if (argc == 4 && !strcmp(argv[1], "diff")) {
@@ -110,8 +116,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     fprintf(stderr,
-            "usage: %s stats SHOT.ppm | diff A.ppm B.ppm | recoloured A.ppm B.ppm\n"
-            "  stats prints: lit-pixels colours spread\n",
+            "usage: %s stats SHOT.ppm | stars SHOT.ppm | diff A.ppm B.ppm | recoloured A.ppm B.ppm\n"
+            "  stats prints: lit-pixels colours spread\n"
+            "  stars prints the same, and exits with 1 unless the shot shows stars\n",
             argv[0]);
     return 2;
 }

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The Debian package on a brand-new Debian, as a user who only wants to watch: run in the fresh root by
-# tests/packages/run.sh, as a normal user who may use sudo, from the clone, with the .deb and the build
-# tree's state hashes of seed 58258 beside it. Installs the package as a user would, checks that it pulled no
-# compiler and no -dev package, then installs its own helpers and, in the user's home, runs the demo under
-# Xvfb and galaxy-frames, and finally removes the package and looks for anything it left.
-# Usage: bash -l tests/packages/deb_root.sh DEB HASHES OUTDIR   (a login shell, for the PATH with /usr/games)
+# tests/packages/run.sh, as a normal user who may use sudo, from the clone, with the .deb, the build tree's
+# state hashes of seed 58258 and shotstat (tests/e2e/shotstat.cpp) beside it. Installs the package as a user
+# would, checks that it pulled no compiler and no -dev package, then installs its own helpers and, in the
+# user's home, runs the demo under Xvfb and galaxy-frames, and finally removes the package and looks for
+# anything it left.
+# Usage: bash -l tests/packages/deb_root.sh DEB HASHES OUTDIR SHOTSTAT   (a login shell, for the PATH with
+# /usr/games)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-deb=$(realpath "$1") want=$(realpath "$2")
+deb=$(realpath "$1") want=$(realpath "$2") shotstat=$(realpath "$4")
 mkdir -p "$3"
 out=$(realpath "$3")
 export DEBIAN_FRONTEND=noninteractive
@@ -44,36 +46,29 @@ cd ~
 source "$here/../platform/xvfb.sh"
 xvfb_start 1024x768x24 "$out/demo"
 
-
+SHOTSTAT=$shotstat
 app_start galaxies
 poll 30 "the start question" box_exists "Start FullScreen?"
 shot question >/dev/null
 point_at "$(box_id "Start FullScreen?")"
 xdotool key Escape
 poll 10 "the start question to go" eval '! box_exists "Start FullScreen?"'
-poll 20 "the window Quorlith" window_exists Quorlith
-win=$(window_id Quorlith)
+poll 20 "the window Quorlith" window_shown Quorlith
+win=$WIN
 read -r x y w h <<<"$(geometry "$win")"
 [ "$w $h" = "640 480" ] || fail "the window is ${w}x$h, not 640x480"
-area=${w}x$h+$x+$y
-stars() {
-  shot "$1" >/dev/null && convert "$OUT/$1.png" -crop "$area" +repage "$OUT/$1-window.png"
-  above "$(lit "$OUT/$1-window.png")" 0.001
-}
-poll 20 "stars in the window" stars first
-sleep 1
-stars second || fail "no stars in the second screenshot"
-moved=$(compare -metric AE "$OUT/first-window.png" "$OUT/second-window.png" null: 2>&1 || true)
-[ "${moved%% *}" -ge 200 ] 2>/dev/null || fail "the stars did not move: $moved pixels differ"
-hue=$(coloured "$OUT/second-window.png")
-[ "$hue" -ge 30 ] || fail "the stars have no colours: $hue lit pixels have a hue"
-echo "PASS: galaxies showed the start question, then a ${w}x$h window of stars: a share of $(lit "$OUT/second-window.png") lit, $hue coloured pixels, $moved pixels changed in a second"
+AREA=${w}x$h+$x+$y
+poll 20 "stars in the window" stars_shown
+stats first || fail "no screenshot of the window"
+poll 10 "the stars to move" differs_from first
+[ "$COLOURS" -ge 8 ] || fail "the stars have only $COLOURS colours in $LAST_SHOT"
+echo "PASS: galaxies showed the start question, then a ${w}x$h window of moving stars: $LIT lit pixels in $COLOURS colours"
 point_at "$win"
 # The loop reads the key's state once a frame, so the key stays down until the program has gone: a press
 # shorter than a frame on a loaded machine would be missed.
-xdotool keydown Escape
+key_down Escape
 app_wait_exit 20 || true
-xdotool keyup Escape
+key_up Escape
 [ "$APP_CODE" = 27 ] || fail "Escape ended the demo with $APP_CODE, not 27"
 echo "PASS: Escape ended it, exit code 27"
 kill "$XVFB_PID" 2>/dev/null

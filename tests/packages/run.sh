@@ -64,11 +64,13 @@ check_reproducible() {
 check_deb() {
   frames_tool
   build/frames/galaxy-frames --seed 58258 --hash >"$temp/frames-58258.hashes"
+  # What judges the screenshots in the root, as in every desktop test.
+  g++ -O2 -std=c++17 -o "$temp/shotstat" tests/e2e/shotstat.cpp
   # The root is kept past the check, its mounts gone, for the screenshots and lists the test left in it.
   local status=0 kept=$temp/root
   tools/fresh-machine-check.sh --user watcher --logs "$out/deb" --keep-root "$kept" --add "$deb" \
-    --add "$temp/frames-58258.hashes" \
-    --run "bash -l tests/packages/deb_root.sh $(basename "$deb") frames-58258.hashes build-package-check" ||
+    --add "$temp/frames-58258.hashes" --add "$temp/shotstat" \
+    --run "bash -l tests/packages/deb_root.sh $(basename "$deb") frames-58258.hashes build-package-check shotstat" ||
     status=$?
   if ! awk -v r="$kept" '$2 == r || index($2, r "/") == 1 { found = 1 } END { exit found }' /proc/mounts; then
     echo "FAIL: $kept is still mounted, and is left in place" >&2

@@ -1,54 +1,28 @@
 # Helpers for tests that run a program in a virtual X server of their own; sourced by the test scripts.
-# xvfb_start SCREEN OUTDIR starts Xvfb on a free display; poll, shot, fail and the app_ helpers follow.
+# xvfb_start SCREEN OUTDIR starts Xvfb on a free display; a window manager, screenshots, the windows and boxes
+# on the screen, and keys follow (the rest is tests/desktop/helpers.sh's).
 
-OUT=""
+source "$(dirname "${BASH_SOURCE[0]}")/../desktop/helpers.sh"
+
 XVFB_PID=""
 WM_PID=""
-APP_PID=""
-APP_CODE=""
 HELPER_PID=""  # another process of the test's own on the display, ended with it
 
-xvfb_cleanup() {
-  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
-  [ -n "$HELPER_PID" ] && kill "$HELPER_PID" 2>/dev/null
-  [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  wait 2>/dev/null
-}
-
-# Takes a screenshot of the whole screen into OUT/NAME.png and prints its path.
+# Takes a screenshot of the whole screen into OUT/NAME.png and prints its path. import reads each window in
+# its own visual: xwd -root turns Wine's 16-bit screens into 32-bit pixels labelled 24-bit, which ImageMagick
+# then misreads.
 shot() {
   local path="$OUT/$1.png"
-  xwd -root -silent | convert xwd:- "$path" && echo "$path"
-}
-
-fail() {
-  local path
-  path=$(shot failure 2>/dev/null) || path="(no screenshot)"
-  echo "FAIL: $*" >&2
-  echo "  screenshot: $path" >&2
-  echo "  program output: $OUT/app.log" >&2
-  [ -f "$OUT/app.log" ] && tail -n 30 "$OUT/app.log" | sed 's/^/  | /' >&2
-  exit 1
-}
-
-# poll SECONDS WHAT COMMAND...: waits until COMMAND succeeds, failing with WHAT when it never does.
-poll() {
-  local seconds=$1 what=$2
-  shift 2
-  local deadline=$(($(date +%s%N) / 1000000 + seconds * 1000))
-  while ! "$@" >/dev/null 2>&1; do
-    [ "$(($(date +%s%N) / 1000000))" -ge "$deadline" ] && fail "timed out after ${seconds}s waiting for $what"
-    sleep 0.05
-  done
+  import -window root "$path" && echo "$path"
 }
 
 # xvfb_start SCREEN OUTDIR [XVFB-ARGUMENT...]
 xvfb_start() {
-  OUT=$2
+  OUT=${2:?xvfb_start needs an output folder}
   mkdir -p "$OUT"
   rm -f "$OUT"/*.png "$OUT"/*.log "$OUT/display" "$OUT/typed"
-  trap xvfb_cleanup EXIT
+  on_exit '[ -z "$XVFB_PID" ] || kill "$XVFB_PID" 2>/dev/null'
+  on_exit '[ -z "$HELPER_PID" ] || kill "$HELPER_PID" 2>/dev/null'
   # Xvfb picks a free display number itself and writes it once it takes connections. It must not reset
   # when its last client leaves: a client that connects during the reset (the window manager or the
   # program, just after a short-lived xdotool) is refused.
@@ -88,6 +62,7 @@ wm_start() {
     *) echo "unknown window manager $1" >&2; exit 2 ;;
   esac
   WM_PID=$!
+  on_exit '[ -z "$WM_PID" ] || kill "$WM_PID" 2>/dev/null'
   poll 15 "$1 to manage the screen (its output: $OUT/wm.log)" wm_running
 }
 
@@ -105,37 +80,26 @@ frame_of() {
 map_state() { xwininfo -id "$1" | awk '/Map State:/{print $NF}'; }
 is_map_state() { [ "$(map_state "$1")" = "$2" ]; }
 
-# app_start COMMAND...: runs the program with its output in OUT/app.log.
-app_start() {
-  "$@" >"$OUT/app.log" 2>&1 &
-  APP_PID=$!
-}
-
-app_running() { kill -0 "$APP_PID" 2>/dev/null; }
-app_stopped() { ! app_running; }
-
-# app_wait_exit SECONDS: waits for the program to end and puts its exit code in APP_CODE.
-app_wait_exit() {
-  poll "$1" "the program to exit" app_stopped
-  wait "$APP_PID"
-  APP_CODE=$?
-  APP_PID=""
-}
-
-log_has() { grep -q -E -- "$1" "$OUT/app.log"; }
-
 # The X window of an SDL window titled exactly NAME.
 window_id() { xdotool search --name "^$1\$" 2>/dev/null | head -n1; }
 window_exists() { [ -n "$(window_id "$1")" ]; }
+# window_shown NAME: a window titled NAME is on the screen (mapped, and still there), in WIN. The program
+# makes each window twice: hidden, and again once it knows its pixel format.
+window_shown() {
+  WIN=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
+  [ -n "$(geometry "$WIN")" ]
+}
 
 # SDL's message boxes are not found by xdotool; xwininfo lists them with their caption.
 box_id() { xwininfo -root -tree | grep -F "\"$1\"" | awk '{print $1}' | head -n1; }
 box_exists() { [ -n "$(box_id "$1")" ]; }
 
-# "x y width height" of a window on the screen.
+# "x y width height" of a window on the screen; nothing when there is no such window. (Given no window at
+# all, xwininfo would wait for a click on one.)
 geometry() {
-  xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
-    /^ *Width:/{w=$NF} /^ *Height:/{h=$NF} END{print x, y, w, h}'
+  [ -n "$1" ] || return 1
+  xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
+    /^ *Width:/{w=$NF} /^ *Height:/{h=$NF} END{if (h != "") print x, y, w, h}'
 }
 
 # Moves the pointer over a window's middle, where a user's keys would go with no window manager.
@@ -144,8 +108,15 @@ point_at() {
   xdotool mousemove $((x + w / 2)) $((y + h / 2))
 }
 
-# Measures of a screenshot, with ImageMagick. lit FILE: the share of pixels brighter than 10%. coloured FILE:
-# how many pixels are both lit and of a clear hue (saturation above 35%), which white or grey stars are not.
+# press KEY [SECONDS]: a key held long enough for the loop to see it (or SECONDS), and short of the
+# keyboard's repeat. key_down and key_up hold it for as long as the test likes.
+press() { xdotool keydown "$1" sleep "${2:-0.15}" keyup "$1"; }
+key_down() { xdotool keydown "$1"; }
+key_up() { xdotool keyup "$1"; }
+
+# Measures of a screenshot, with ImageMagick, for the screensaver's checks. lit FILE: the share of pixels
+# brighter than 10%. coloured FILE: how many pixels are both lit and of a clear hue (saturation above 35%),
+# which white or grey stars are not.
 lit() { convert "$1" -colorspace Gray -threshold 10% -format '%[fx:mean]' info:; }
 coloured() {
   convert "$1" -colorspace HSL -channel G -threshold 35% -channel B -threshold 10% +channel -separate -delete 0 \

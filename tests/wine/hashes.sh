@@ -20,10 +20,8 @@ cmake --build build-clang-probe -j"$(nproc)" --target hash-probe >/dev/null
 
 temp=$(mktemp -d "${TMPDIR:-/tmp}/galaxies-hashes.XXXXXX")
 trap 'WINEPREFIX=$temp/prefix wineserver -k 2>/dev/null || true; rm -rf "$temp"' EXIT
-export WINEPREFIX=$temp/prefix WINEARCH=win64 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-env -u DISPLAY wineboot -i >"$temp/wineboot.log" 2>&1 || { cat "$temp/wineboot.log" >&2; exit 1; }
-wineserver -w
+source tests/wine/prefix.sh
+wine_prefix "$temp/prefix"
 
 failed=0
 for seed in "${seeds[@]}"; do

@@ -62,28 +62,16 @@ cp "$tools/windows/tests/wine/wininfo.exe" "$tools/windows/tests/wine/saverhost.
 cmake --build "$root/build" -j"$(nproc)" --target shotstat >/dev/null
 cp "$root/build/tests/e2e/shotstat" "$tools/"
 
-export WINEPREFIX=$temp/prefix WINEARCH=win64 WINEDEBUG=-all
-# No Mono or Gecko installer questions, and no menu entries written into the home folder.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 start=$SECONDS
-# Making a prefix failed once in about ten CI runs, in Wine's own loader ("could not load kernel32.dll,
-# status c0000135") before any of our code ran; not reproduced in 14 tries by hand. A second new prefix is
-# made then, with the first failure shown; a second failure ends the run.
-if ! env -u DISPLAY wineboot -i >"$temp/wineboot.log" 2>&1; then
-  echo "Making the Wine prefix failed; its log follows, and a new prefix is made once more:" >&2
-  cat "$temp/wineboot.log" >&2
-  wineserver -k 2>/dev/null || true
-  rm -rf "$WINEPREFIX"
-  env -u DISPLAY wineboot -i >"$temp/wineboot.log" 2>&1 || { cat "$temp/wineboot.log" >&2; exit 1; }
-fi
-wineserver -w
+source "$here/prefix.sh"
+wine_prefix "$temp/prefix"
 echo "Wine prefix ready in $((SECONDS - start))s"
 [ -z "$zip" ] || export GALAXIES_WINE_RUN_DIR="$WINEPREFIX/drive_c/Program Files/Galaxies Demo"
 
 failed=()
 for c in "${cases[@]}"; do
   case_start=$SECONDS
-  if bash "$here/cases.sh" "$c" "$dist" "$tools" "$tools/out"; then
+  if bash "$root/tests/desktop/cases.sh" "$c" wine "$tools/out" "$dist" "$tools"; then
     echo "  ($((SECONDS - case_start))s)"
   else
     failed+=("$c")

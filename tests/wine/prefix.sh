@@ -1,0 +1,19 @@
+# wine_prefix FOLDER: makes a new 64-bit Wine prefix in FOLDER and exports WINEPREFIX and what the tests run
+# Wine with: no debug output, no Mono or Gecko installer questions, no menu entries written into the home
+# folder. Sourced by the Wine tests.
+wine_prefix() {
+  export WINEPREFIX=$1 WINEARCH=win64 WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  local log=$1.wineboot.log
+  # Making a prefix failed once in about ten CI runs, in Wine's own loader ("could not load kernel32.dll,
+  # status c0000135") before any of our code ran; not reproduced in 14 tries by hand. A second new prefix is
+  # made then, with the first failure shown; a second failure ends the run.
+  if ! env -u DISPLAY wineboot -i >"$log" 2>&1; then
+    echo "Making the Wine prefix failed; its log follows, and a new prefix is made once more:" >&2
+    cat "$log" >&2
+    wineserver -k 2>/dev/null || true
+    rm -rf "$WINEPREFIX"
+    env -u DISPLAY wineboot -i >"$log" 2>&1 || { cat "$log" >&2; return 1; }
+  fi
+  wineserver -w
+}
