@@ -15,6 +15,8 @@ set(GALAXIES_GAMES_DATADIR ${CMAKE_INSTALL_DATADIR}/games/galaxies CACHE STRING
     "Folder holding Data/Star.bmp, under the prefix")
 set(GALAXIES_HACK_DIR libexec/xscreensaver CACHE STRING "Folder of the screensaver hack, under the prefix")
 set(GALAXIES_PACKAGING ${CMAKE_SOURCE_DIR}/packaging)
+# The version of project(), for the scripts that name and check the packages.
+file(WRITE ${CMAKE_BINARY_DIR}/version "${PROJECT_VERSION}\n")
 
 if(WIN32)
   # The exe's version resource, which Explorer shows in its properties.
@@ -25,8 +27,11 @@ if(WIN32)
   if(MINGW)
     target_link_options(galaxies PRIVATE -Wl,--no-insert-timestamp)
   endif()
+  # Notepad before Windows 10 shows a file with bare line feeds as one line.
+  configure_file(${GALAXIES_PACKAGING}/windows/README.txt.in ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
   install(TARGETS galaxies galaxies_scr RUNTIME DESTINATION .)
   install(FILES Data/Star.bmp DESTINATION Data)
+  install(FILES ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
   return()
 endif()
 if(EMSCRIPTEN)
@@ -39,6 +44,9 @@ file(RELATIVE_PATH galaxies_data_from_bin /p/${GALAXIES_GAMES_BINDIR} /p/${GALAX
 file(RELATIVE_PATH galaxies_data_from_hack /p/${GALAXIES_HACK_DIR} /p/${GALAXIES_GAMES_DATADIR})
 set(GALAXIES_HACK_PATH ${CMAKE_INSTALL_PREFIX}/${GALAXIES_HACK_DIR}/galaxies)
 configure_file(${GALAXIES_PACKAGING}/galaxies.sh.in ${CMAKE_BINARY_DIR}/launcher/galaxies @ONLY)
+# The package's control file; tools/package.sh fills in what only the built package tells: ${Arch},
+# ${Installed-Size} and ${shlibs:Depends}.
+configure_file(${GALAXIES_PACKAGING}/debian/control.in ${CMAKE_BINARY_DIR}/debian/control.in @ONLY)
 foreach(page galaxies galaxy-frames)
   configure_file(${GALAXIES_PACKAGING}/${page}.6.in ${CMAKE_BINARY_DIR}/man/${page}.6 @ONLY)
 endforeach()

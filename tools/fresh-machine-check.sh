@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Proves the README's commands on a brand-new minimal Debian: makes a root with mmdebstrap, clones the project
-# into it, runs the test command and then the run command with no display, and checks that nothing was skipped.
+# into it, runs the run command, the test command and the web page's run command with no display, and checks
+# that each passed, that nothing was skipped and that the screenshots show stars.
 set -euo pipefail
 
 usage() {
@@ -9,8 +10,9 @@ Usage: tools/fresh-machine-check.sh [options]   (as root, or through sudo; insta
 
 Makes a minimal Debian root (mmdebstrap --variant=minbase), clones the project into it and runs there, as a
 new user would, each command of the list below in the clone's folder, with no display (DISPLAY unset) and
-no standard input. It fails if a command fails, if any test was skipped or not run, or if ./run.sh left no
-real screenshots in build/screenshots.png. The root is deleted at the end, whatever happens.
+no standard input. It fails if a command fails, if any test was skipped or not run, if ./run.sh left no
+real screenshots in build/screenshots.png or ./run.sh --web none in build-web/screenshot.png, or if a command
+left a process running. The root is deleted at the end, whatever happens (unless --keep-root).
 
   --repo URL|PATH   clone this repository (default: the committed HEAD of the checkout this script is in)
   --branch NAME     the branch of --repo to clone (default: its default branch)
@@ -18,7 +20,7 @@ real screenshots in build/screenshots.png. The root is deleted at the end, whate
   --mirror WHERE    a mirror for mmdebstrap, repeatable: a URL, a "deb ..." line or a sources file
                     (default: this machine's Debian apt sources when it runs the same release, else Debian's)
   --run COMMAND     a command to run in the clone, repeatable; the first one replaces the default list
-                    (./test.sh, then ./run.sh)
+                    (./run.sh, ./test.sh, then ./run.sh --web)
   --logs DIR        the folder for the logs (default: build-fresh-machine in the current folder); emptied first
   --add FILE        copy FILE into the clone's top folder before the commands run, repeatable
   --user NAME       run the commands as NAME, a new user who may use sudo without a password (default: root)
@@ -27,8 +29,9 @@ real screenshots in build/screenshots.png. The root is deleted at the end, whate
   --help            this text
 
 Logs: DIR/mmdebstrap.log, DIR/clone.log, DIR/NN-COMMAND.log for each command (each line stamped with the
-time), DIR/ctest-NN.log (CTest's full log of each command that ran tests) and DIR/summary.txt (the time
-of each phase).
+time), DIR/ctest-N-*.log (CTest's full logs of each command that ran tests), DIR/summary.txt (the time
+of each phase), the screenshots and their measures (DIR/screenshots.*, DIR/web-screenshot.png), and
+DIR/outputs-N, what the tests of a failed command N wrote.
 EOF
 }
 

@@ -79,6 +79,7 @@ done
 echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo=sudo
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q
-$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+# One install at a time: apt refuses a second one while the first holds its locks, as when CI stages that run
+# side by side each install what they need.
+$sudo env DEBIAN_FRONTEND=noninteractive flock /tmp/galaxies-install-deps.lock bash -c \
+  'apt-get update -q && apt-get install -y -q --no-install-recommends "$@"' install-deps "${missing[@]}"

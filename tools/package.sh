@@ -25,14 +25,6 @@ done
 tools/install-deps.sh package
 # The hack's settings file is checked with xmllint.
 command -v xmllint >/dev/null || tools/install-deps.sh screensaver
-version=$(sed -n 's/^project(Galaxies VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-[ -n "$version" ] || { echo "package.sh: no version in CMakeLists.txt's project()" >&2; exit 1; }
-# The files that list releases must have this one on top.
-grep -q "^galaxies ($version) " <(head -n1 packaging/debian/changelog) ||
-  { echo "package.sh: packaging/debian/changelog does not start with $version" >&2; exit 1; }
-grep -q "<release version=\"$version\"" packaging/*.metainfo.xml ||
-  { echo "package.sh: the metainfo has no release $version" >&2; exit 1; }
-grep -q "^## $version\$" CHANGELOG.md || { echo "package.sh: CHANGELOG.md has no section $version" >&2; exit 1; }
 # Every time stamp is the commit's (or SOURCE_DATE_EPOCH's, given outside a git checkout).
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || true)}
 [ -n "$SOURCE_DATE_EPOCH" ] || { echo "package.sh: not in a git checkout; set SOURCE_DATE_EPOCH" >&2; exit 1; }
@@ -41,11 +33,28 @@ export TZ=UTC LC_ALL=C.UTF-8
 umask 022
 mkdir -p "$out" "$work"
 out=$(cd "$out" && pwd) work=$(cd "$work" && pwd)
-rm -f "$out"/galaxies[-_]"$version"* "$out/SHA256SUMS"
 # Every build starts anew: CMake keeps the flags of a build folder's first configuration, so a folder left from
 # another commit's or flags' build would give other bytes.
 rm -rf "$work/linux" "$work/windows" "$work/web"
 jobs=$(nproc)
+
+# The Linux build is configured first, whatever is made: CMake writes the version of project() in it. Debian's
+# own flags for a package: hardening, and the build path mapped away. No debug information: the binaries are
+# stripped, and the build ID, which the linker hashes from the whole unstripped file, would then depend on the
+# build machine's debug data.
+eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_CFLAGS_MAINT_STRIP=-g DEB_CXXFLAGS_MAINT_STRIP=-g \
+  dpkg-buildflags --export=sh)"
+CXXFLAGS="$CXXFLAGS $CPPFLAGS" cmake -S . -B "$work/linux" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DGALAXIES_TESTS=OFF -DGALAXIES_WERROR="${GALAXIES_WERROR:-OFF}" >/dev/null
+unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
+version=$(cat "$work/linux/version")
+# The files that list releases must have this one on top.
+grep -q "^galaxies ($version) " <(head -n1 packaging/debian/changelog) ||
+  { echo "package.sh: packaging/debian/changelog does not start with $version" >&2; exit 1; }
+grep -q "<release version=\"$version\"" packaging/*.metainfo.xml ||
+  { echo "package.sh: the metainfo has no release $version" >&2; exit 1; }
+grep -q "^## $version\$" CHANGELOG.md || { echo "package.sh: CHANGELOG.md has no section $version" >&2; exit 1; }
+rm -f "$out"/galaxies[-_]"$version"* "$out/SHA256SUMS"
 
 # stamp DIR: every file and folder under DIR takes the commit's time.
 stamp() { find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +; }
@@ -60,16 +69,7 @@ made=()
 deb_arch=$(dpkg --print-architecture)
 deb=galaxies_${version}_${deb_arch}.deb
 if wanted deb; then
-# Debian's own flags for a package: hardening, and the build path mapped away.
-eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
-# No debug information: the binaries are stripped, and the build ID, which the linker hashes from the whole
-# unstripped file, would then depend on the build machine's debug data.
-CFLAGS=${CFLAGS/#-g /} CXXFLAGS=${CXXFLAGS/#-g /}
-export CFLAGS CXXFLAGS="$CXXFLAGS $CPPFLAGS" LDFLAGS
-cmake -S . -B "$work/linux" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DGALAXIES_TESTS=OFF \
-  -DGALAXIES_WERROR="${GALAXIES_WERROR:-OFF}" >/dev/null
 cmake --build "$work/linux" -j"$jobs" --target galaxies galaxy-frames galaxies_hack
-unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
 stage=$work/deb
 rm -rf "$stage"
 DESTDIR=$stage cmake --install "$work/linux" --strip >/dev/null
@@ -90,12 +90,12 @@ printf 'Source: galaxies\n\nPackage: galaxies\nArchitecture: any\n' >"$shlibs/de
 depends=$(cd "$shlibs" && dpkg-shlibdeps -O "$stage/usr/lib/games/galaxies/galaxies" "$stage/usr/games/galaxy-frames" "$hack" |
   sed -n 's/^shlibs:Depends=//p')
 [ -n "$depends" ] || { echo "package.sh: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
-# SDL opens libGL itself, for its X11 windows' GLX, so no binary names it.
-depends="$depends, libgl1"
 (cd "$stage" && find usr -type f | LC_ALL=C sort | xargs md5sum) >"$stage/DEBIAN/md5sums"
 installed_size=$(find "$stage/usr" -type f -printf '%s\n' | awk '{ k += int(($1 + 1023) / 1024) } END { print k }')
-sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$deb_arch/" -e "s/@INSTALLED_SIZE@/$installed_size/" \
-  -e "s/@DEPENDS@/$depends/" packaging/debian/control.in >"$stage/DEBIAN/control"
+# CMake has written the version in; libgl1 is named there, since SDL opens libGL itself, for its X11 windows'
+# GLX, and so no binary links it.
+sed -e "s/\${Arch}/$deb_arch/" -e "s/\${Installed-Size}/$installed_size/" -e "s/\${shlibs:Depends}/$depends/" \
+  "$work/linux/debian/control.in" >"$stage/DEBIAN/control"
 stamp "$stage"
 dpkg-deb --root-owner-group -Zxz --build "$stage" "$out/$deb" >/dev/null
 # The desktop's and Debian's own checks: a warning is a fault too.
@@ -119,7 +119,7 @@ rm -rf "$win" && mkdir -p "$win/Data"
 cp "$work/windows/app/galaxies.exe" "$work/windows/saver/galaxies.scr" "$win/"
 x86_64-w64-mingw32-strip "$win/galaxies.exe" "$win/galaxies.scr"
 cp Data/Star.bmp "$win/Data/"
-sed "s/@VERSION@/$version/" packaging/windows/README.txt >"$win/README.txt"
+cp "$work/windows/README.txt" "$win/"
 cp LICENSE "$win/"
 stamp "$win"
 (cd "$win" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | zip -q -X -D -9 "$out/$zipname" -@)

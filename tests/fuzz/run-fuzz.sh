@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang, the bitmap loader's and galaxy-frames' PNG coder's, and runs each for
-# a bounded time; fails on any crash, leak or wrong file.
+# Builds the fuzz targets with clang, the bitmap loader's and galaxy-frames' PNG coder's, and runs both side by
+# side for a bounded time; fails on any crash, leak, timeout, excessive allocation or wrong file.
 # Usage: tests/fuzz/run-fuzz.sh [seconds each] [jobs]    (build directory: $FUZZ_BUILD_DIR, default build-fuzz)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -28,8 +28,6 @@ options=(-max_total_time="$seconds" -max_len=4096 -timeout=10 -malloc_limit_mb=6
 if [ "$jobs" -gt 1 ]; then
   options+=(-fork="$jobs" -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0)
 fi
-"$build/tests/fuzz/dib_fuzz" "${options[@]}" "$corpus" "$seeds"
-echo "fuzz run of the bitmap loader, ${seconds}s, passed: no crash, leak, timeout or excessive allocation"
 
 # The coder's inputs describe pictures of up to 512 x 64 pixels; they need no seeds.
 png_corpus=$build/png-corpus
@@ -39,5 +37,25 @@ png_options=(-max_total_time="$seconds" -max_len=2048 -timeout=10 -rss_limit_mb=
 if [ "$jobs" -gt 1 ]; then
   png_options+=(-fork="$jobs" -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0)
 fi
-"$build/tests/fuzz/png_coder_fuzz" "${png_options[@]}" "$png_corpus"
-echo "fuzz run of the PNG coder, ${seconds}s, passed: every file inflated to its picture"
+
+# The two runs side by side, each on its own core and with its own log, which is shown when it fails.
+"$build/tests/fuzz/dib_fuzz" "${options[@]}" "$corpus" "$seeds" >"$build/dib-fuzz.log" 2>&1 &
+dib_pid=$!
+"$build/tests/fuzz/png_coder_fuzz" "${png_options[@]}" "$png_corpus" >"$build/png-fuzz.log" 2>&1 &
+png_pid=$!
+failed=0
+if wait "$dib_pid"; then
+  echo "fuzz run of the bitmap loader, ${seconds}s, passed: no crash, leak, timeout or excessive allocation"
+else
+  cat "$build/dib-fuzz.log" >&2
+  echo "FAIL: fuzz run of the bitmap loader (log: $build/dib-fuzz.log)" >&2
+  failed=1
+fi
+if wait "$png_pid"; then
+  echo "fuzz run of the PNG coder, ${seconds}s, passed: every file inflated to its picture"
+else
+  cat "$build/png-fuzz.log" >&2
+  echo "FAIL: fuzz run of the PNG coder (log: $build/png-fuzz.log)" >&2
+  failed=1
+fi
+exit $failed

@@ -17,7 +17,8 @@ mkdir -p "$out"
 head=$(git rev-parse HEAD)
 dirty=$(git status --porcelain --untracked-files=no)
 tools/package.sh --out dist
-version=$(sed -n 's/^project(Galaxies VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+# The version, as CMake wrote it in the package build's folder.
+version=$(cat build-package/linux/version)
 deb=dist/galaxies_${version}_$(dpkg --print-architecture).deb
 zip=dist/galaxies-$version-windows-x86_64.zip
 bundle=dist/galaxies-$version-web.tar.gz
@@ -33,7 +34,7 @@ frames_tool() {
   cmake --build build -j"$(nproc)" --target galaxy-frames >/dev/null
 }
 
-reproducible() {
+check_reproducible() {
   if [ -n "$dirty" ]; then
     echo "FAIL: the checkout has uncommitted changes, which a clone of its commit would not have" >&2
     return 1
@@ -60,7 +61,7 @@ reproducible() {
   return 1
 }
 
-deb() {
+check_deb() {
   frames_tool
   build/frames/galaxy-frames --seed 58258 --hash >"$temp/frames-58258.hashes"
   # What judges the screenshots in the root, as in every desktop test.
@@ -82,7 +83,7 @@ deb() {
   return $status
 }
 
-zip() {
+check_zip() {
   tests/wine/run.sh --zip "$zip"
 }
 
@@ -99,7 +100,7 @@ for _ in range(100):
 PY
 }
 
-web() {
+check_web() {
   frames_tool
   # The bundle's folder, served by Python's own server from a root of which it is /demos/galaxies/.
   local site=$temp/site port
@@ -131,7 +132,7 @@ done
 timed() {
   local start=$SECONDS status=0
   echo "== packages: $1"
-  "$1" || status=$?
+  "check_$1" || status=$?
   echo "   ($1: $((SECONDS - start)) s$([ $status = 0 ] || echo ", FAILED with $status"))"
   return $status
 }

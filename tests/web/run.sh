@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the web page and galaxy-frames, and tests the page in headless Chromium driven by Playwright and in
-# Firefox (on a virtual X display of its own) driven by Puppeteer over WebDriver BiDi. `app` tests the
-# unpacked web bundle that GALAXIES_WEB_BUNDLE names as an app in Chromium (tests/packages/run.sh web does).
-# Usage: tests/web/run.sh [chromium|firefox|app] [PATTERN]   (one browser, or both; only the tests whose
-# names match PATTERN; screenshots in build-web-tests/out/BROWSER)
+# Tests the page's server under bad request lines, builds the web page and galaxy-frames, and tests the page in
+# headless Chromium driven by Playwright and in Firefox (on a virtual X display of its own) driven by Puppeteer
+# over WebDriver BiDi. `app` tests the unpacked web bundle that GALAXIES_WEB_BUNDLE names as an app in Chromium
+# (tests/packages/run.sh web does).
+# Usage: tests/web/run.sh [chromium|firefox|app] [PATTERN]   (one browser, or both; only the tests whose names
+# match PATTERN; screenshots in build-web-tests/out/BROWSER; GALAXIES_WEB_DIR names a page built elsewhere)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
