@@ -108,7 +108,7 @@ BOOL WINAPI SwapBuffers(HDC deviceContext) {
         WebGlFlush();
         WebFrameDone();
     }
-    WebReleaseTap();
+    WebReleaseGestureKeys();
     WebNextFrame();
     return shown ? TRUE : FALSE;
 }

@@ -27,29 +27,39 @@ static EM_BOOL WebKey(int eventType, const EmscriptenKeyboardEvent* event, void*
     return EM_FALSE;
 }
 
-// Touch gestures (touch.js) arrive as the keys they stand for: a pinch holds a key down and lets it go.
-extern "C" EMSCRIPTEN_KEEPALIVE void WebTouchKey(int vk, int down) {
-    if (g_webWindow && vk > 0 && vk < 256)
-        QueuePostKey(g_webWindow->handle, vk, down == 0, false, false, BackendClock());
-}
+// Touch gestures (touch.js) arrive as the keys they stand for: a pinch holds a key down and lets it go, a tap
+// presses one once. A key is let go only after the loop has had a pass with it down: a press and its release
+// in the queue together would leave it up by the time the loop looks, and on a slow device a pinch's short
+// hold would then zoom nothing.
+static bool g_webPressedThisPass[256];
+static bool g_webReleaseAtSwap[256];
 
-// A tap presses a key once. The key is let go only after the loop has had a pass with it down: a press
-// and release in the queue together would leave it up by the time the loop looks.
-static int g_webTapped = 0;
+extern "C" EMSCRIPTEN_KEEPALIVE void WebTouchKey(int vk, int down) {
+    if (!g_webWindow || vk <= 0 || vk > 255) return;
+    if (down) {
+        g_webPressedThisPass[vk] = true;
+        g_webReleaseAtSwap[vk] = false;
+    } else if (g_webPressedThisPass[vk]) {
+        g_webReleaseAtSwap[vk] = true;
+        return;
+    }
+    QueuePostKey(g_webWindow->handle, vk, down == 0, false, false, BackendClock());
+}
 
 extern "C" EMSCRIPTEN_KEEPALIVE void WebTapKey(int vk) {
-    if (!g_webWindow || vk <= 0 || vk > 255) return;
-    if (g_webTapped) WebTouchKey(g_webTapped, 0);
     WebTouchKey(vk, 1);
-    g_webTapped = vk;
+    WebTouchKey(vk, 0);
 }
 
-// Called as the loop swaps, before the page has its turn: the pass with the tapped key down has come, since
-// the loop swaps only once the queue is empty, and the tap itself came in an earlier turn of the page.
-void WebReleaseTap() {
-    if (!g_webTapped) return;
-    WebTouchKey(g_webTapped, 0);
-    g_webTapped = 0;
+// Called as the loop swaps, before the page has its turn: the pass with the pressed keys down has come, since
+// the loop swaps only once the queue is empty, and the presses came in an earlier turn of the page.
+void WebReleaseGestureKeys() {
+    for (int vk = 1; vk < 256; ++vk) {
+        g_webPressedThisPass[vk] = false;
+        if (!g_webReleaseAtSwap[vk]) continue;
+        g_webReleaseAtSwap[vk] = false;
+        if (g_webWindow) QueuePostKey(g_webWindow->handle, vk, true, false, false, BackendClock());
+    }
 }
 
 // A hidden page plays the part of a minimised window.

@@ -9,8 +9,8 @@ extern PlatformWindow* g_webWindow;
 
 // Starts listening to the page's keys and visibility, once.
 void WebListen();
-// Lets go of a key that a tap pressed, once the loop has had a pass with it down.
-void WebReleaseTap();
+// Lets go of the keys that gestures released since the loop last swapped, now that it has had a pass with them down.
+void WebReleaseGestureKeys();
 
 // The GL subset's state for one rendering context, and the draws it has gathered.
 struct WebGl;
