@@ -21,10 +21,8 @@ int32_t PeriodOfRate(int32_t framesPerSecond) {
     return (int32_t)((1000000 + framesPerSecond / 2) / framesPerSecond);
 }
 
-int32_t RateOfPeriod(int32_t periodMicroseconds) {
-    if (periodMicroseconds <= 0) return 0;
-    return (int32_t)((1000000 + periodMicroseconds / 2) / periodMicroseconds);
-}
+// A second's microseconds over the other figure, rounded, either way round.
+int32_t RateOfPeriod(int32_t periodMicroseconds) { return PeriodOfRate(periodMicroseconds); }
 
 bool ParseWindowHandle(const char* text, uintptr_t* handle) {
     if (!text || !*text || *text == '-' || *text == '+' || isspace((unsigned char)*text)) return false;
