@@ -19,10 +19,12 @@ set(GALAXIES_PACKAGING ${CMAKE_SOURCE_DIR}/packaging)
 file(WRITE ${CMAKE_BINARY_DIR}/version "${PROJECT_VERSION}\n")
 
 if(WIN32)
-  # The exe's version resource, which Explorer shows in its properties.
+  # The exe's icon and version resource, which Explorer shows.
   enable_language(RC)
+  set(GALAXIES_ICON ${GALAXIES_PACKAGING}/windows/galaxies.ico)
   configure_file(${GALAXIES_PACKAGING}/galaxies.rc.in ${CMAKE_BINARY_DIR}/galaxies.rc @ONLY)
   target_sources(galaxies PRIVATE ${CMAKE_BINARY_DIR}/galaxies.rc)
+  set_property(SOURCE ${CMAKE_BINARY_DIR}/galaxies.rc APPEND PROPERTY OBJECT_DEPENDS ${GALAXIES_ICON})
   # No link time in the PE header: the same sources give the same exe.
   if(MINGW)
     target_link_options(galaxies PRIVATE -Wl,--no-insert-timestamp)
@@ -82,6 +84,30 @@ if(TARGET galaxy-frames)
     ${icon_commands}
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
     COMMENT "Writing packaging/galaxies.png and platform/web/icons/")
+
+  # The Windows programs' icon, at the sizes Explorer, the Start menu and Installed apps ask for, drawn at each
+  # size, the small ones from nearer so that the galaxies fill them; icotool (icoutils) joins them, the largest
+  # kept as PNG, as Windows' own large icons are. Run it by hand too: the Windows build uses the committed file.
+  set(ico_commands)
+  set(ico_small)
+  foreach(icon "16;-4" "24;-4" "32;-4" "48;-6" "64;-6" "128;-6" "256;-6")
+    list(GET icon 0 side)
+    list(GET icon 1 zoom)
+    set(drawn ${CMAKE_BINARY_DIR}/icon-ico/${side})
+    list(APPEND ico_commands
+      COMMAND galaxy-frames --seed 58258 --size ${side}x${side} --frames 280 --every 280 --zoom ${zoom} --out ${drawn})
+    if(NOT side EQUAL 256)
+      list(APPEND ico_small ${drawn}/frame-000280.png)
+    endif()
+  endforeach()
+  find_program(GALAXIES_ICOTOOL icotool)
+  add_custom_target(icon_ico
+    COMMAND ${CMAKE_COMMAND} -E remove_directory ${CMAKE_BINARY_DIR}/icon-ico
+    ${ico_commands}
+    COMMAND ${GALAXIES_ICOTOOL} -c -o ${GALAXIES_PACKAGING}/windows/galaxies.ico ${ico_small}
+            --raw=${CMAKE_BINARY_DIR}/icon-ico/256/frame-000280.png
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+    COMMENT "Writing packaging/windows/galaxies.ico")
 endif()
 if(TARGET galaxies_hack)
   # Started by the daemon in any folder, the hack finds the installed picture from its own place.

@@ -27,8 +27,8 @@ test=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev valgri
 # The end-to-end tests run the demo under real window managers as well, and on a Wayland desktop: sway,
 # its XWayland, screenshots (grim), keys (wtype) and its window tree read with jq.
 test+=(fluxbox openbox sway xwayland grim wtype jq)
-# The Windows build and its tests under Wine.
-windows=(g++-mingw-w64-x86-64 wine64 wine)
+# The Windows build and its tests under Wine; the installer's shortcuts are read with lnkinfo.
+windows=(g++-mingw-w64-x86-64 wine64 wine liblnk-utils)
 # The web page: Emscripten, the browsers its tests drive, and npm for Playwright and Puppeteer (which some
 # nodejs builds carry). Firefox has WebGL only on an X display, so its tests run in Xvfb.
 web=(cmake make emscripten chromium nodejs firefox-esr xvfb)
@@ -40,8 +40,10 @@ fresh=(mmdebstrap)
 # The house style's checker (tools/check-format.sh).
 format=(clang-format-14)
 # The packages: the .deb's dependencies and checks, the zip; the three builds' compilers come with them
-# (Emscripten without the web tests' browser).
-package=(dpkg-dev lintian desktop-file-utils appstream zip unzip)
+# (Emscripten without the web tests' browser). The Windows installer: wixl builds it, msitools reads it back,
+# osslsigncode signs the programs and it when a certificate is given (openssl makes the tests' throw-away one),
+# icoutils reads the programs' icons and writes the icon file from the drawn pictures.
+package=(dpkg-dev lintian desktop-file-utils appstream zip unzip wixl msitools faketime osslsigncode icoutils openssl)
 # The screensaver's tests: its .deb (the package group), the preview host's Xlib, a brand-new root, and here
 # too the daemons and tools that the root installs, for trying the hack by hand: xscreensaver with its GL
 # visual helper, MATE's screensaver on a session bus, monitors made with xrandr, the settings file's checker.

@@ -5,6 +5,7 @@
 
 #include "saver/saver.h"
 #include "saver/seed.h"
+#include "saver/windows/installed.h"
 #include "saver/windows/settings.h"
 
 int64_t SaverClock() {
@@ -21,17 +22,31 @@ void ReportSaverFailure(SaverMode mode, const char* text) {
     MessageBoxA(NULL, text, "ERROR", MB_OK | MB_ICONEXCLAMATION);
 }
 
-// Windows starts a saver from System32 or by its 8.3 name, in any working folder: the loader's relative
-// Data\Star.bmp is found beside the .scr itself.
-static void EnterOwnFolder() {
-    char path[MAX_PATH + 1];
-    DWORD length = GetModuleFileNameA(NULL, path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return;
-    path[length] = '\0';
-    char* slash = strrchr(path, '\\');
-    if (!slash) return;
-    *slash = '\0';
-    SetCurrentDirectoryA(path);
+static bool HasStar(const char* folder) {
+    char path[MAX_PATH + 16];
+    if (strlen(folder) + sizeof("\\Data\\Star.bmp") > sizeof(path)) return false;
+    strcpy(path, folder);
+    strcat(path, "\\Data\\Star.bmp");
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Windows starts a saver from System32 or by its 8.3 name, in any working folder, and the loader reads
+// Data\Star.bmp from the working folder: the saver goes to the folder beside itself that has it (an unpacked
+// zip's), else to the installed one. With neither, it stays where it is, and the loader's failure is the one
+// it reports.
+static void EnterStarFolder() {
+    char folder[MAX_PATH + 1];
+    DWORD length = GetModuleFileNameA(NULL, folder, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) {
+        folder[length] = '\0';
+        char* slash = strrchr(folder, '\\');
+        if (slash) {
+            *slash = '\0';
+            if (HasStar(folder) && SetCurrentDirectoryA(folder)) return;
+        }
+    }
+    if (InstalledDataFolder(folder, sizeof folder) && HasStar(folder)) SetCurrentDirectoryA(folder);
 }
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
@@ -40,6 +55,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     if (options.mode == kSaverPassword) return 0;
     if (options.mode == kSaverSettings) return RunSettingsDialog((HWND)options.window);
     LoadSaverSettings(&options);
-    EnterOwnFolder();
+    EnterStarFolder();
     return RunSaver(&options, SaverSeed((uint32_t)time(NULL), (uint32_t)GetCurrentProcessId()));
 }
