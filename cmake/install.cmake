@@ -31,6 +31,9 @@ if(WIN32)
   endif()
   # Notepad before Windows 10 shows a file with bare line feeds as one line.
   configure_file(${GALAXIES_PACKAGING}/windows/README.txt.in ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
+  # The installer's read-me, for the installed layout.
+  configure_file(${GALAXIES_PACKAGING}/windows/README-installed.txt.in ${CMAKE_BINARY_DIR}/README-installed.txt @ONLY
+                 NEWLINE_STYLE CRLF)
   install(TARGETS galaxies galaxies_scr RUNTIME DESTINATION .)
   install(FILES Data/Star.bmp DESTINATION Data)
   install(FILES ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)

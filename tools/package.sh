@@ -1,26 +1,48 @@
 #!/usr/bin/env bash
-# Builds the three things people download into dist/: the Debian package, the Windows zip and the web bundle,
-# with their SHA256SUMS. The same commit gives the same bytes wherever and whenever it is built: every time
-# stamp is the commit's (SOURCE_DATE_EPOCH), and no build path goes into the files.
-# Usage: tools/package.sh [--out DIR] [--build DIR] [--only deb|zip|web]   (defaults: dist and build-package,
-# under this folder, and all three)
+# Builds the four things people download into dist/: the Debian package, the Windows zip, the Windows
+# installer and the web bundle, with their SHA256SUMS. The same commit gives the same bytes wherever and
+# whenever it is built: every time stamp is the commit's (SOURCE_DATE_EPOCH), and no build path goes into
+# the files.
+# Usage: tools/package.sh [--out DIR] [--build DIR] [--only deb|zip|msi|web] [--sign CERT.p12
+#   [--sign-password-file FILE] [--timestamp URL]]   (defaults: dist and build-package, under this folder, all
+#   four, unsigned). --sign signs galaxies.exe and galaxies.scr before they go into the zip and the installer,
+#   then the installer, with SHA-256; the certificate's password is read from FILE, or else from the
+#   environment's GALAXIES_SIGN_PASSWORD, never from the command line; --timestamp adds an RFC 3161 time stamp.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$PWD
-out=dist work=build-package only=""
+out=dist work=build-package only="" cert="" password_file="" timestamp=""
 while [ $# -gt 0 ]; do
   case $1 in
     --out) out=${2:?--out needs a folder}; shift 2 ;;
     --build) work=${2:?--build needs a folder}; shift 2 ;;
     --only)
-      only=${2:?--only needs deb, zip or web}
-      case $only in deb | zip | web) ;; *) echo "package.sh: --only takes deb, zip or web, not '$only'" >&2; exit 2 ;; esac
+      only=${2:?--only needs deb, zip, msi or web}
+      case $only in deb | zip | msi | web) ;; *) echo "package.sh: --only takes deb, zip, msi or web, not '$only'" >&2; exit 2 ;; esac
       shift 2
       ;;
-    --help | -h) sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --sign) cert=${2:?--sign needs a PKCS#12 file}; shift 2 ;;
+    --sign-password-file) password_file=${2:?--sign-password-file needs a file}; shift 2 ;;
+    --timestamp) timestamp=${2:?--timestamp needs a URL}; shift 2 ;;
+    --help | -h) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "package.sh: unknown argument '$1' (see --help)" >&2; exit 2 ;;
   esac
 done
+
+if [ -n "$cert" ]; then
+  [ -r "$cert" ] || { echo "package.sh: cannot read the certificate $cert" >&2; exit 2; }
+  cert=$(realpath "$cert")
+  if [ -n "$password_file" ]; then
+    [ -r "$password_file" ] || { echo "package.sh: cannot read the password file $password_file" >&2; exit 2; }
+    password_file=$(realpath "$password_file")
+  elif [ -z "${GALAXIES_SIGN_PASSWORD+set}" ]; then
+    echo "package.sh: --sign needs the certificate's password: --sign-password-file FILE or GALAXIES_SIGN_PASSWORD" >&2
+    exit 2
+  fi
+elif [ -n "$password_file$timestamp" ]; then
+  echo "package.sh: --sign-password-file and --timestamp go with --sign" >&2
+  exit 2
+fi
 
 tools/install-deps.sh package
 # The hack's settings file is checked with xmllint.
@@ -107,23 +129,76 @@ lintian --fail-on error,warning "$out/$deb" 2> >(grep -v '^running with root pri
 made+=("$deb")
 fi
 
-# --- The Windows zip -------------------------------------------------------------------------------------
+# sign FILE: signs FILE in place with the certificate given, SHA-256, and the time stamp if one was asked for.
+# The password goes to osslsigncode through a file (or a pipe), never as an argument that others could list.
+sign() {
+  local stamp_args=() pass=$password_file
+  [ -z "$timestamp" ] || stamp_args=(-ts "$timestamp")
+  [ -n "$pass" ] || pass=<(printf '%s' "$GALAXIES_SIGN_PASSWORD")
+  osslsigncode sign -pkcs12 "$cert" -readpass "$pass" -h sha256 -n Galaxies "${stamp_args[@]}" \
+    -in "$1" -out "$1.signed" >/dev/null
+  mv "$1.signed" "$1"
+}
+
+# uuid_of TEXT: a GUID that TEXT alone determines, with a name-based GUID's version and variant bits.
+uuid_of() {
+  local h variant
+  h=$(printf '%s' "$1" | sha256sum | tr a-f A-F)
+  variant=$(printf '%X' $(((16#${h:16:1} & 3) | 8)))
+  printf '{%s-%s-5%s-%s%s-%s}' "${h:0:8}" "${h:8:4}" "${h:13:3}" "$variant" "${h:17:3}" "${h:20:12}"
+}
+
+# --- The Windows programs, for the zip and the installer -------------------------------------------------
 zipname=galaxies-$version-windows-x86_64.zip
-if wanted zip; then
+msiname=galaxies-$version-windows-x86_64.msi
+if wanted zip || wanted msi; then
 CFLAGS=$prefix_map CXXFLAGS=$prefix_map \
   cmake -S . -B "$work/windows" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
   -DGALAXIES_WERROR="${GALAXIES_WERROR:-OFF}" >/dev/null
 cmake --build "$work/windows" -j"$jobs" --target galaxies galaxies_scr
+programs=$work/windows-programs
+rm -rf "$programs" && mkdir -p "$programs"
+cp "$work/windows/app/galaxies.exe" "$work/windows/saver/galaxies.scr" "$programs/"
+x86_64-w64-mingw32-strip "$programs/galaxies.exe" "$programs/galaxies.scr"
+if [ -n "$cert" ]; then
+  sign "$programs/galaxies.exe"
+  sign "$programs/galaxies.scr"
+fi
+fi
+
+# --- The Windows zip -------------------------------------------------------------------------------------
+if wanted zip; then
 win=$work/zip
 rm -rf "$win" && mkdir -p "$win/Data"
-cp "$work/windows/app/galaxies.exe" "$work/windows/saver/galaxies.scr" "$win/"
-x86_64-w64-mingw32-strip "$win/galaxies.exe" "$win/galaxies.scr"
+cp "$programs/galaxies.exe" "$programs/galaxies.scr" "$win/"
 cp Data/Star.bmp "$win/Data/"
 cp "$work/windows/README.txt" "$win/"
 cp LICENSE "$win/"
 stamp "$win"
 (cd "$win" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | zip -q -X -D -9 "$out/$zipname" -@)
 made+=("$zipname")
+fi
+
+# --- The Windows installer -------------------------------------------------------------------------------
+# wixl would write a random package code and the time of the build: the package code is derived from the
+# version and the digest of every file that goes in (the WiX source too), and wixl runs on a clock stopped at
+# the commit's time, which its summary's times then are; the cabinet takes the files' times, the commit's.
+if wanted msi; then
+files=$work/msi
+rm -rf "$files" && mkdir -p "$files/Data"
+cp "$programs/galaxies.exe" "$programs/galaxies.scr" packaging/windows/galaxies.ico packaging/windows/galaxies.wxs \
+  LICENSE "$files/"
+cp "$work/windows/README-installed.txt" "$files/README.txt"
+cp Data/Star.bmp "$files/Data/"
+stamp "$files"
+digest=$(cd "$files" && find . -type f | LC_ALL=C sort | xargs sha256sum | sha256sum | cut -c1-64)
+product_code=$(uuid_of "Galaxies product $version")
+package_code=$(uuid_of "Galaxies package $version $digest")
+(cd "$files" && faketime "$(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S')" \
+  wixl -a x64 -D Version="$version" -D ProductCode="$product_code" -o "$out/$msiname" galaxies.wxs)
+msibuild "$out/$msiname" -s Galaxies "The Galaxies authors" "x64;1033" "$package_code"
+[ -z "$cert" ] || sign "$out/$msiname"
+made+=("$msiname")
 fi
 
 # --- The web bundle --------------------------------------------------------------------------------------
