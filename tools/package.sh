@@ -130,11 +130,17 @@ made+=("$deb")
 fi
 
 # sign FILE: signs FILE in place with the certificate given, SHA-256, and the time stamp if one was asked for.
-# The password goes to osslsigncode through a file (or a pipe), never as an argument that others could list.
+# The password goes to osslsigncode in a file, never as an argument that others could list: the environment's
+# in a file of this user's alone, removed when the build ends.
 sign() {
   local stamp_args=() pass=$password_file
   [ -z "$timestamp" ] || stamp_args=(-ts "$timestamp")
-  [ -n "$pass" ] || pass=<(printf '%s' "$GALAXIES_SIGN_PASSWORD")
+  if [ -z "$pass" ]; then
+    pass=$work/sign-password
+    trap 'rm -f "$work/sign-password"' EXIT
+    rm -f "$pass"
+    (umask 077 && printf '%s' "$GALAXIES_SIGN_PASSWORD" >"$pass")
+  fi
   osslsigncode sign -pkcs12 "$cert" -readpass "$pass" -h sha256 -n Galaxies "${stamp_args[@]}" \
     -in "$1" -out "$1.signed" >/dev/null
   mv "$1.signed" "$1"

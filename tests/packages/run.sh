@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # The packages, proven: tools/package.sh builds them into dist/; a second build from a clone in another folder
 # must give the same bytes; the .deb is installed and run in a brand-new Debian root, the zip unpacked into a
-# new Wine prefix's C:\Program Files\Galaxies Demo and its exe tested there, and the web bundle served under
-# a sub-path and tested in the browser.
-# Usage: tests/packages/run.sh [reproducible|deb|zip|web]...   (all by default, as root for the deb's root;
+# new Wine prefix's C:\Program Files\Galaxies Demo and its exe tested there, the installer installed,
+# upgraded, used, signed and removed in another (msi.sh), and the web bundle served under a sub-path and tested
+# in the browser.
+# Usage: tests/packages/run.sh [reproducible|deb|zip|msi|web]...   (all by default, as root for the deb's root;
 # logs in build-package-tests/)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 checks=("$@")
-[ ${#checks[@]} -eq 0 ] && checks=(reproducible deb zip web)
+[ ${#checks[@]} -eq 0 ] && checks=(reproducible deb zip msi web)
 out=$root/build-package-tests
 mkdir -p "$out"
 
@@ -21,6 +22,7 @@ tools/package.sh --out dist
 version=$(cat build-package/linux/version)
 deb=dist/galaxies_${version}_$(dpkg --print-architecture).deb
 zip=dist/galaxies-$version-windows-x86_64.zip
+msi=dist/galaxies-$version-windows-x86_64.msi
 bundle=dist/galaxies-$version-web.tar.gz
 temp=$(mktemp -d "${TMPDIR:-/tmp}/galaxies-packages.XXXXXX")
 deb_pid=""
@@ -53,7 +55,7 @@ check_reproducible() {
   echo "FAIL: two builds of one commit differ; diffoscope says why (in $out/diffoscope-*.txt):" >&2
   tools/install-deps.sh diffoscope
   local f
-  for f in "$deb" "$zip" "$bundle"; do
+  for f in "$deb" "$zip" "$msi" "$bundle"; do
     cmp -s "$f" "$other/$f" && continue
     diffoscope --text "$out/diffoscope-$(basename "$f").txt" "$f" "$other/$f" || true
     head -n 40 "$out/diffoscope-$(basename "$f").txt" >&2
@@ -85,6 +87,11 @@ check_deb() {
 
 check_zip() {
   tests/wine/run.sh --zip "$zip"
+}
+
+# The installer, with the folder that tools/package.sh made it from, from which the test makes an older release.
+check_msi() {
+  tests/packages/msi.sh "$msi" "$zip" build-package/msi "$out/msi"
 }
 
 # poll_url URL: the body at URL once the server answers.
@@ -124,7 +131,7 @@ check_web() {
 
 for check in "${checks[@]}"; do
   case $check in
-    reproducible | deb | zip | web) ;;
+    reproducible | deb | zip | msi | web) ;;
     *) echo "package tests: unknown check '$check'" >&2; exit 2 ;;
   esac
 done

@@ -28,8 +28,6 @@ else
   GALAXIES_WERROR=${GALAXIES_WERROR:-ON} "$root/tools/build-windows.sh" "$root/build-windows"
   dist=$root/build-windows/dist
 fi
-tools=$root/build-wine-tests
-mkdir -p "$tools"
 
 # The program may import only DLLs that every Windows has: the compiler's runtime is inside it.
 headers=$(x86_64-w64-mingw32-objdump -p "$dist/galaxies.exe")
@@ -50,17 +48,9 @@ grep -q 'VALUE "OriginalFilename", "galaxies.scr' <<<"$resources" || { echo "FAI
 grep -aq '<dpiAwareness[^>]*>PerMonitorV2' "$dist/galaxies.scr" ||
   { echo "FAIL: galaxies.scr's manifest does not ask for per-monitor DPI awareness" >&2; exit 1; }
 
-# wininfo.exe and saverhost.exe, from a Windows build of their own, so that a zip's run needs none of the program's.
-cmake -S "$root" -B "$tools/windows" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DGALAXIES_WERROR="${GALAXIES_WERROR:-ON}" >"$tools/configure.log" ||
-  { cat "$tools/configure.log" >&2; exit 1; }
-cmake --build "$tools/windows" -j"$(nproc)" --target wininfo saverhost >/dev/null
-cp "$tools/windows/tests/wine/wininfo.exe" "$tools/windows/tests/wine/saverhost.exe" "$tools/"
-# The screenshot measures of the Linux end-to-end tests, from this machine's build, so both judge the pictures alike.
-[ -f "$root/build/CMakeCache.txt" ] ||
-  cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGALAXIES_TESTS=ON >/dev/null
-cmake --build "$root/build" -j"$(nproc)" --target shotstat >/dev/null
-cp "$root/build/tests/e2e/shotstat" "$tools/"
+source "$here/tools.sh"
+wine_test_tools "$root"
+tools=$root/build-wine-tests
 
 start=$SECONDS
 source "$here/prefix.sh"
