@@ -200,20 +200,27 @@ case_saver() {
   (
     desktop 1024x768x24
     mkdir -p "$OUT/elsewhere"
+    [ ! -e "$drive/windows/system32/Data" ] || fail "System32 has a Data folder: the saver would not need the registry"
     # As Windows starts it: by its path in System32, from another folder; no Data\Star.bmp is beside it there.
-    saver() { (cd "$OUT/elsewhere" && exec wine 'C:\windows\system32\galaxies.scr' "$@") >>"$OUT/app.log" 2>&1 & APP_PID=$!; }
-    saver /s
+    (cd "$OUT/elsewhere" && exec wine 'C:\windows\system32\galaxies.scr' /s) >>"$OUT/app.log" 2>&1 &
+    APP_PID=$!
     expect_popup
     shot saver >/dev/null
     xdotool key a
     app_wait_exit 20
     [ "$APP_CODE" = 0 ] || fail "the saver ended with $APP_CODE after a key, not 0"
     wineserver -w
-    # The settings, saved, so that the uninstall is seen to keep them.
-    saver /c
+    # The settings entry in the Start menu, as the shortcut starts it; OK saves the settings, so that the
+    # uninstall is seen to keep them.
+    local lnk target arguments work
+    lnk=$(shortcuts "Galaxies screensaver settings" | head -n1)
+    target=$(lnk_field "$lnk" 'Local path') arguments=$(lnk_field "$lnk" 'Command line arguments')
+    work=$(winepath -u "$(lnk_field "$lnk" 'Working directory')")
+    (cd "$work" && exec wine "$target" $arguments) >>"$OUT/app.log" 2>&1 &
+    APP_PID=$!
     poll 20 "the settings dialog" host dialog
     shot dialog >/dev/null
-    host set 20 30
+    host set 20 30 >/dev/null
     app_wait_exit 20
     [ "$APP_CODE" = 0 ] || fail "the dialog ended with $APP_CODE after OK, not 0"
   ) || fail "the saver from System32 (screenshots in $out/saver)"
