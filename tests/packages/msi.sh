@@ -7,8 +7,8 @@
 # again changes nothing; the uninstall leaves nothing of the program but the user's settings. Then the
 # programs' icon, and signing with a throw-away certificate.
 # Usage: tests/packages/msi.sh MSI ZIP FILES OUT [CASE...]   (FILES: the folder tools/package.sh made the
-# installer from; OUT: screenshots and logs; cases: install saver demo upgrade uninstall truncated icon sign,
-# every one by default, in that order, which each needs)
+# installer from; OUT: screenshots and logs; cases: truncated upgrade install saver demo reinstall uninstall
+# icon sign, every one by default, in that order, on which the installing ones depend)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -20,8 +20,8 @@ mkdir -p "$out"
 out=$(realpath "$out")
 rm -rf "${out:?}"/*
 
-tools/install-deps.sh package
-command -v lnkinfo >/dev/null || tools/install-deps.sh all
+"$root/tools/install-deps.sh" package
+command -v lnkinfo >/dev/null || "$root/tools/install-deps.sh" all
 source "$root/tests/wine/tools.sh"
 wine_test_tools "$root"
 tools=$root/build-wine-tests
@@ -61,8 +61,7 @@ entries() {
   done
   return 0
 }
-# The prefix's files and registry, with what changes on every start of Wine left out: the registry files'
-# own time stamps and the like.
+# snapshot NAME: the prefix's file list and a registry export, in OUT as NAME-files.txt and NAME-registry.txt.
 snapshot() {
   wineserver -w
   (cd "$WINEPREFIX" && find drive_c -printf '%y %p\n' | LC_ALL=C sort) >"$out/$1-files.txt"
