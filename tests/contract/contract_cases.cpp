@@ -289,8 +289,6 @@ struct ContractCase {
     std::vector<ContractDeparture> departures;
 };
 
-static const char kBoxesFromOutside[] =
-    "SDL's boxes take their keys from the X server: the platform.xvfb.box-* cases press them with xdotool";
 static const char kNoForeignWindow[] = "a page has no other program's windows";
 
 // The table. `windows` is the contract, what Windows gives; a row of "windows" among the departures is where
@@ -325,31 +323,31 @@ static const std::vector<ContractCase> kCases = {
     {"context-deleted-while-current", ContextDeletedWhileCurrent,
      "WM_CREATE; WM_SIZE 0; wglMakeCurrent 1; wglDeleteContext while current 1; current afterwards is none 1; "
      "wglDeleteContext again 0; wglMakeCurrent of the deleted 0; WM_DESTROY", {}},
-    {"box-ok-return", BoxOkReturn, "MessageBoxA 1", {{"sdl", nullptr, kBoxesFromOutside}}},
+    {"box-ok-return", BoxOkReturn, "MessageBoxA 1", {}},
     {"box-ok-escape", BoxOkEscape, "MessageBoxA 1",
-     {{"sdl", nullptr, kBoxesFromOutside},
-      {"windows", "MessageBoxA 2",
+     {{"windows", "MessageBoxA 2",
        "Wine answers IDCANCEL; Windows' documentation: a box with an OK button alone gives IDOK for Escape"}}},
-    {"box-okcancel-return", BoxOkCancelReturn, "MessageBoxA 1", {{"sdl", nullptr, kBoxesFromOutside}}},
-    {"box-okcancel-escape", BoxOkCancelEscape, "MessageBoxA 2", {{"sdl", nullptr, kBoxesFromOutside}}},
-    {"box-yesno-return", BoxYesNoReturn, "MessageBoxA 6", {{"sdl", nullptr, kBoxesFromOutside}}},
+    {"box-okcancel-return", BoxOkCancelReturn, "MessageBoxA 1", {}},
+    {"box-okcancel-escape", BoxOkCancelEscape, "MessageBoxA 2", {}},
+    {"box-yesno-return", BoxYesNoReturn, "MessageBoxA 6", {}},
     // Windows' Yes/No box has no Escape answer. The stand-ins answer No, the cautious one, to Escape or to a
     // box closed by its frame, which a Linux desktop always offers.
     {"box-yesno-escape", BoxYesNoEscape, "MessageBoxA 7",
-     {{"sdl", nullptr, kBoxesFromOutside},
-      {"windows", "MessageBoxA 2",
+     {{"windows", "MessageBoxA 2",
        "Wine ends the box with IDCANCEL, which is none of its buttons; on Windows Escape does nothing there"}}},
     // A stand-in whose box cannot be drawn asks on the terminal, or, with none, takes the default button, so
     // that the answer is not lost; Windows' box does not fail that way.
     {"box-unshown-yesno", BoxUnshownYesNo, nullptr,
      {{"fake", "MessageBoxA 6", "a box that cannot be drawn takes its default button"},
       {"sdl", nullptr, "an X server without fonts: the platform.xvfb.unshown-* cases"},
-      {"web", nullptr, "the browser's dialogs are always shown"}}},
+      {"web", nullptr, "the browser's dialogs are always shown"},
+      {"windows", nullptr, "Windows draws every box"}}},
     {"box-unshown-okcancel", BoxUnshownOkCancel, nullptr,
      {{"fake", "MessageBoxA 1", "a box that cannot be drawn takes its default button"},
       {"sdl", nullptr, "an X server without fonts: the platform.xvfb.unshown-* cases"},
-      {"web", nullptr, "the browser's dialogs are always shown"}}},
-    {"box-owned", BoxOwned, "MessageBoxA 1; focused 1", {{"sdl", nullptr, kBoxesFromOutside}}},
+      {"web", nullptr, "the browser's dialogs are always shown"},
+      {"windows", nullptr, "Windows draws every box"}}},
+    {"box-owned", BoxOwned, "MessageBoxA 1; focused 1", {}},
     // An owner that is not a window: no box, and the failure Windows documents.
     {"box-bad-owner", BoxBadOwner, "MessageBoxA 0",
      {{"windows", "MessageBoxA -1",

@@ -1,6 +1,6 @@
 // A small Win32 program over the stand-in that prints what reaches it, for the tests that drive it in Xvfb.
 // Command line: "window" | "fullscreen" | "box ok|error|yesno|okcancel [TEXT]" | "owned-box" | "x-error" |
-// "stray-keys" | "stray-keys-only".
+// "stray-keys" | "stray-keys-only" | "contract" (the Win32 contract's cases, tests/contract).
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
@@ -13,6 +13,7 @@
 
 #include "platform/gl.h"
 #include "platform/win32.h"
+#include "tests/contract/contract.h"
 
 static HWND g_probeWindow;
 static HDC g_probeDc;
@@ -211,8 +212,30 @@ static void ProvokeXError() {
     Say("survived the X error");
 }
 
+// The contract's rows on the stand-in. The keys of a box come from outside, as a user's: the test presses the
+// key named here once the box is up. A box that cannot be drawn, and another program's window that goes, are
+// cases of their own here (the table says which).
+bool ContractAnswerNextBox(const char* key) {
+    if (!strcmp(key, "unshown")) return false;
+    Say("contract box %s", key);
+    return true;
+}
+HWND ContractMakeForeignWindow() { return nullptr; }
+void ContractEndForeignWindow(HWND) {}
+
+static int RunContract() {
+    int failed = 0;
+    for (const ContractResult& r : RunContractCases("sdl")) {
+        Say("%s", DescribeContractResult(r).c_str());
+        failed += r.outcome == kContractFailed;
+    }
+    Say("contract done: %d failed", failed);
+    return failed ? 1 : 0;
+}
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     std::string what = commandLine;
+    if (what == "contract") return RunContract();
     if (what.rfind("box ", 0) == 0) return RunBox(what.substr(4));
     bool fullscreen = what == "fullscreen";
     if (fullscreen) {

@@ -36,6 +36,31 @@ close_probe() {
 }
 
 case $case_name in
+  contract)
+    # The Win32 contract's table on the stand-in: every row it can do gives what the table wants.
+    # Each box gets the key the probe names for it before showing it, pressed as a user does.
+    xvfb_start 1024x768x16 "$outroot/$case_name"
+    app_start "$probe" contract
+    answered=0
+    until log_has '^contract done'; do
+      keys=$(grep -c '^contract box ' "$OUT/app.log")
+      if [ "$keys" -gt "$answered" ]; then
+        key=$(grep '^contract box ' "$OUT/app.log" | sed -n "$((answered + 1))p" | awk '{print $3}')
+        poll 10 "the contract's box $((answered + 1))" box_exists "Contract Box"
+        point_at "$(box_id "Contract Box")"
+        xdotool key "$key"
+        poll 10 "the contract's box $((answered + 1)) to go" sh -c "! xwininfo -root -tree | grep -q -F '\"Contract Box\"'"
+        answered=$((answered + 1))
+      fi
+      app_running || fail "the probe ended before its cases did (see $OUT/app.log)"
+      sleep 0.1
+    done
+    app_wait_exit 30
+    grep '^FAIL ' "$OUT/app.log" >&2 && fail "rows of the contract failed (all in $OUT/app.log)"
+    log_has '^contract done: 0 failed$' || fail "the contract's cases did not all run (see $OUT/app.log)"
+    log_has '^pass context-made-twice$' || fail "the contexts' cases did not run"
+    [ "$APP_CODE" = 0 ] || fail "the probe exited with $APP_CODE"
+    ;;
   window)
     open_probe 1024x768x16 window
     read -r x y w h <<<"$(geometry "$WIN")"
