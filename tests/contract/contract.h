@@ -23,13 +23,18 @@ struct ContractResult {
 // named `only`.
 std::vector<ContractResult> RunContractCases(const char* platform, const char* only = nullptr);
 std::vector<std::string> ContractCaseNames();
+// Runs every row and prints each result as a line on standard output, then "contract done: N failed";
+// gives N.
+int PrintContractCases(const char* platform);
+// The pixel format the cases ask for: double-buffered RGBA, 16 colour and 16 depth bits, as the demo's.
+PIXELFORMATDESCRIPTOR ContractFormat();
 // The result as one line: "pass NAME", "FAIL NAME: got ...; wanted ..." or "skip NAME: why".
 std::string DescribeContractResult(const ContractResult& result);
 
 // Each platform's driver supplies these.
-// Has the next message box answered with the key named ("Return" or "Escape"), or, for "unshown", made
-// impossible to show; false when the driver cannot press keys in a box.
-bool ContractAnswerNextBox(const char* key);
+// Has the next message box, which has that caption, answered with the key named ("Return" or "Escape"), or,
+// for "unshown", made impossible to show; false when the driver cannot press keys in a box.
+bool ContractAnswerNextBox(const char* key, const char* caption);
 // Another program's window that windows can be made in, and its going; null when the platform has none.
 HWND ContractMakeForeignWindow();
 void ContractEndForeignWindow(HWND window);

@@ -62,7 +62,7 @@ static HWND MakeWindow(DWORD style = WS_POPUP, HWND parent = nullptr) {
     return CreateWindowExA(0, kClass, "Contract", style, 0, 0, 160, 120, parent, nullptr, Instance(), nullptr);
 }
 
-static PIXELFORMATDESCRIPTOR Format() {
+PIXELFORMATDESCRIPTOR ContractFormat() {
     PIXELFORMATDESCRIPTOR pfd = {};
     pfd.nSize = sizeof(pfd);
     pfd.nVersion = 1;
@@ -87,7 +87,7 @@ static void Pump() {
 static HWND MakeFormattedWindow(HDC* dc) {
     HWND window = MakeWindow();
     *dc = GetDC(window);
-    PIXELFORMATDESCRIPTOR pfd = Format();
+    PIXELFORMATDESCRIPTOR pfd = ContractFormat();
     SetPixelFormat(*dc, ChoosePixelFormat(*dc, &pfd), &pfd);
     return window;
 }
@@ -101,7 +101,7 @@ static void FormatNullDescriptor() {
     HDC dc;
     HWND window = MakeWindow();
     dc = GetDC(window);
-    PIXELFORMATDESCRIPTOR pfd = Format();
+    PIXELFORMATDESCRIPTOR pfd = ContractFormat();
     int format = ChoosePixelFormat(dc, &pfd);
     Note("ChoosePixelFormat found", format > 0);
     Note("SetPixelFormat without a descriptor", SetPixelFormat(dc, format, nullptr));
@@ -114,7 +114,7 @@ static void FormatNullDescriptor() {
 static void FormatWrongSize() {
     HWND window = MakeWindow();
     HDC dc = GetDC(window);
-    PIXELFORMATDESCRIPTOR pfd = Format();
+    PIXELFORMATDESCRIPTOR pfd = ContractFormat();
     pfd.nSize = 0;
     int format = ChoosePixelFormat(dc, &pfd);
     Note("ChoosePixelFormat with nSize 0 found", format > 0);
@@ -125,7 +125,7 @@ static void FormatWrongSize() {
 static void FormatSetTwice() {
     HWND window = MakeWindow();
     HDC dc = GetDC(window);
-    PIXELFORMATDESCRIPTOR pfd = Format();
+    PIXELFORMATDESCRIPTOR pfd = ContractFormat();
     int format = ChoosePixelFormat(dc, &pfd);
     Note("SetPixelFormat", SetPixelFormat(dc, format, &pfd));
     Note("SetPixelFormat the same again", SetPixelFormat(dc, format, &pfd));
@@ -134,7 +134,7 @@ static void FormatSetTwice() {
 }
 
 static void FormatNoWindow() {
-    PIXELFORMATDESCRIPTOR pfd = Format();
+    PIXELFORMATDESCRIPTOR pfd = ContractFormat();
     Note("ChoosePixelFormat of no device context", ChoosePixelFormat(nullptr, &pfd));
     Note("SetPixelFormat of no device context", SetPixelFormat(nullptr, 1, &pfd));
 }
@@ -183,10 +183,13 @@ static void ContextDeletedWhileCurrent() {
 }
 
 // A box of `type` answered with `key` by the driver; the answer is noted.
+// Each box has a caption of its own, so that a driver never takes one for the one before.
 static void Box(UINT type, const char* key, HWND owner = nullptr) {
-    if (!ContractAnswerNextBox(key)) return Note("the driver cannot answer boxes");
+    static int number = 0;
+    std::string caption = "Contract Box " + std::to_string(++number);
+    if (!ContractAnswerNextBox(key, caption.c_str())) return Note("the driver cannot answer boxes");
     std::string text = std::string("A case of the contract: press ") + key + ".";
-    Note("MessageBoxA", MessageBoxA(owner, text.c_str(), "Contract Box", type));
+    Note("MessageBoxA", MessageBoxA(owner, text.c_str(), caption.c_str(), type));
 }
 
 static void BoxOkReturn() { Box(MB_OK | MB_ICONEXCLAMATION, "Return"); }
@@ -456,4 +459,16 @@ std::string DescribeContractResult(const ContractResult& r) {
     case kContractNotRun: break;
     }
     return "skip " + r.name + ": " + r.note;
+}
+
+int PrintContractCases(const char* platform) {
+    int failed = 0;
+    for (const ContractResult& r : RunContractCases(platform)) {
+        printf("%s\n", DescribeContractResult(r).c_str());
+        fflush(stdout);
+        failed += r.outcome == kContractFailed;
+    }
+    printf("contract done: %d failed\n", failed);
+    fflush(stdout);
+    return failed;
 }

@@ -6,7 +6,7 @@
 #include "tests/contract/contract.h"
 #include "tests/support/fake_win32.h"
 
-bool ContractAnswerNextBox(const char* key) {
+bool ContractAnswerNextBox(const char* key, const char*) {
     // Return presses the default button, the first.
     if (!strcmp(key, "Return")) g_fake.boxPresses.push_back(0);
     if (!strcmp(key, "Escape")) g_fake.boxPresses.push_back(kFakeBoxClosed);

@@ -5,17 +5,9 @@
 #include "tests/contract/contract.h"
 
 // The browser's test driver reads the key from the box's text.
-bool ContractAnswerNextBox(const char*) { return true; }
+bool ContractAnswerNextBox(const char*, const char*) { return true; }
 
 HWND ContractMakeForeignWindow() { return nullptr; }
 void ContractEndForeignWindow(HWND) {}
 
-int main() {
-    int failed = 0;
-    for (const ContractResult& r : RunContractCases("web")) {
-        printf("%s\n", DescribeContractResult(r).c_str());
-        failed += r.outcome == kContractFailed;
-    }
-    printf("contract done: %d failed\n", failed);
-    return failed ? 1 : 0;
-}
+int main() { return PrintContractCases("web") ? 1 : 0; }

@@ -6,12 +6,13 @@
 #include "tests/contract/contract.h"
 
 static const char* g_key;
+static char g_caption[64];
 
 // Presses the key in the box once it is up, as the user does: the box's own dialog handling turns it into
 // the button's command. A Yes/No box, which has no answer for Escape, stays up; its No is clicked then.
 static DWORD WINAPI PressInBox(LPVOID) {
     HWND box = nullptr;
-    for (int i = 0; i < 200 && !(box = FindWindowA("#32770", "Contract Box")); i++) Sleep(25);
+    for (int i = 0; i < 200 && !(box = FindWindowA("#32770", g_caption)); i++) Sleep(25);
     if (!box) return 0;
     Sleep(100);
     WPARAM key = strcmp(g_key, "Return") == 0 ? VK_RETURN : VK_ESCAPE;
@@ -22,9 +23,10 @@ static DWORD WINAPI PressInBox(LPVOID) {
     return 0;
 }
 
-bool ContractAnswerNextBox(const char* key) {
+bool ContractAnswerNextBox(const char* key, const char* caption) {
     if (strcmp(key, "unshown") == 0) return false;
     g_key = key;
+    snprintf(g_caption, sizeof g_caption, "%s", caption);
     HANDLE thread = CreateThread(nullptr, 0, PressInBox, nullptr, 0, nullptr);
     if (!thread) return false;
     CloseHandle(thread);
@@ -44,12 +46,4 @@ HWND ContractMakeForeignWindow() {
 
 void ContractEndForeignWindow(HWND window) { DestroyWindow(window); }
 
-int main() {
-    int failed = 0;
-    for (const ContractResult& r : RunContractCases("windows")) {
-        printf("%s\n", DescribeContractResult(r).c_str());
-        failed += r.outcome == kContractFailed;
-    }
-    fflush(stdout);
-    return failed ? 1 : 0;
-}
+int main() { return PrintContractCases("windows") ? 1 : 0; }

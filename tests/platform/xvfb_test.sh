@@ -37,22 +37,27 @@ close_probe() {
 
 case $case_name in
   contract)
-    # The Win32 contract's table on the stand-in: every row it can do gives what the table wants.
-    # Each box gets the key the probe names for it before showing it, pressed as a user does.
+    # The Win32 contract's table on the stand-in: every row it can do gives what the table wants. Each box gets
+    # the key the probe names for it, with its caption, before it shows it, pressed as a user does.
+    # Whether a box's corner shows its background: SDL fills it as it draws the box, and reads its keys from then.
+    box_drawn() { [ "$(import -window "$1" -crop 1x1+2+2 -format '%[fx:int(255*r+255*g+255*b)]' info: 2>/dev/null)" -gt 0 ] 2>/dev/null; }
     xvfb_start 1024x768x16 "$outroot/$case_name"
     app_start "$probe" contract
     answered=0
     until log_has '^contract done'; do
-      keys=$(grep -c '^contract box ' "$OUT/app.log")
-      if [ "$keys" -gt "$answered" ]; then
-        key=$(grep '^contract box ' "$OUT/app.log" | sed -n "$((answered + 1))p" | awk '{print $3}')
-        poll 10 "the contract's box $((answered + 1))" box_exists "Contract Box"
-        point_at "$(box_id "Contract Box")"
-        xdotool key "$key"
-        poll 10 "the contract's box $((answered + 1)) to go" sh -c "! xwininfo -root -tree | grep -q -F '\"Contract Box\"'"
+      if [ "$(grep -c '^contract box ' "$OUT/app.log")" -gt "$answered" ]; then
         answered=$((answered + 1))
+        read -r key caption <<<"$(grep '^contract box ' "$OUT/app.log" | sed -n "${answered}p" | cut -d' ' -f3-)"
+        poll 10 "the box \"$caption\"" box_exists "$caption"
+        BOX=$(box_id "$caption")
+        poll 10 "the box \"$caption\" drawn" box_drawn "$BOX"
+        # One connection for both, so that X moves the pointer before the key: from two, it may take them in
+        # either order.
+        read -r x y w h <<<"$(geometry "$BOX")"
+        xdotool mousemove $((x + w / 2)) $((y + h / 2)) key "$key"
+        poll 10 "the box \"$caption\" to go" sh -c "! xwininfo -root -tree | grep -q -F '\"$caption\"'"
       fi
-      app_running || fail "the probe ended before its cases did (see $OUT/app.log)"
+      app_running || break
       sleep 0.1
     done
     app_wait_exit 30
