@@ -97,27 +97,25 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         delete w;
         return nullptr;
     }
-    HWND handle = w->handle;
     LRESULT created = PlatformSend(w, WM_CREATE, 0, 0);
-    // Destroyed by its own procedure meanwhile: it is gone, and so is the call.
-    if (!PlatformFindWindow(handle)) return nullptr;
-    if (created == -1) {
-        PlatformDestroy(w);
-        return nullptr;
-    }
-    PlatformSend(w, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->clientWidth, w->clientHeight));
+    if (created == -1 && !w->destroying) PlatformDestroy(w);
+    if (!w->destroying) PlatformSend(w, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->clientWidth, w->clientHeight));
     // A caller that sets its view from the size it asked for, once its context is current, hears the size
     // the platform gave after that.
-    if (PlatformFindWindow(handle) && (w->clientWidth != askedWidth || w->clientHeight != askedHeight))
-        QueuePost(handle, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->clientWidth, w->clientHeight), BackendClock());
-    if ((style & WS_VISIBLE) && PlatformFindWindow(handle)) ShowWindow(handle, SW_SHOW);
-    if (!PlatformFindWindow(handle)) return nullptr;
+    if (!w->destroying && (w->clientWidth != askedWidth || w->clientHeight != askedHeight))
+        QueuePost(w->handle, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->clientWidth, w->clientHeight), BackendClock());
+    if ((style & WS_VISIBLE) && !w->destroying) ShowWindow(w->handle, SW_SHOW);
+    // Its procedure may have destroyed it meanwhile, from any of these messages: the record waited for the call
+    // to end, which then fails.
     w->creating = false;
-    return handle;
+    if (!w->destroying) return w->handle;
+    delete w;
+    return nullptr;
 }
 
 // The record stays until the end, whatever the procedure does meanwhile: a DestroyWindow of it from its
-// messages finds it going and does nothing more.
+// messages finds it going and does nothing more. A window destroyed while CreateWindowExA makes it leaves its
+// record to that call.
 void PlatformDestroy(PlatformWindow* w, bool withParent) {
     if (w->destroying) return;
     w->destroying = true;
@@ -132,7 +130,7 @@ void PlatformDestroy(PlatformWindow* w, bool withParent) {
     g_platformWindows.erase(std::find(g_platformWindows.begin(), g_platformWindows.end(), w));
     QueueDropMessagesOf(w->handle);
     BackendDestroyWindow(w);
-    delete w;
+    if (!w->creating) delete w;
     if (g_platformWindows.empty()) {
         g_platformScreenSaverAllowed = true;
         BackendKeepScreenOn(false);

@@ -35,9 +35,10 @@ struct PlatformWindow {
     LPVOID param;
     bool visible;
     bool minimized;
-    // Until CreateWindowExA returns it: its procedure may destroy it meanwhile, and the call then fails.
+    // Until CreateWindowExA returns: its procedure may destroy it meanwhile, and the call then fails and frees
+    // the record.
     bool creating;
-    // From DestroyWindow until it leaves the table: destroying it again does nothing more.
+    // From DestroyWindow on: destroying it again does nothing more.
     bool destroying;
     BackendWindow* native;
 };

@@ -4,10 +4,8 @@
 #include "platform/common/windows.h"
 #include "tests/support/fake_win32.h"
 
-// The fake's part of a context: nothing but its address, which is its handle.
-struct BackendContext {
-    char unused;
-};
+// The fake's contexts are handles only, 0x3001 and on, never read through: nothing is left to free when a test
+// ends with one alive.
 
 static FakeContext* RecordOf(BackendContext* context) {
     for (FakeContext& record : g_fake.contexts)
@@ -25,7 +23,7 @@ bool BackendSetPixelFormat(PlatformWindow* window, const PIXELFORMATDESCRIPTOR& 
 }
 
 BackendContext* BackendCreateContext(PlatformWindow* window) {
-    BackendContext* context = new BackendContext();
+    BackendContext* context = (BackendContext*)(uintptr_t)(0x3000 + g_fake.contexts.size() + 1);
     g_fake.contexts.push_back(FakeContext{(HGLRC)context, (HDC)&window->dc, true});
     return context;
 }
@@ -37,7 +35,6 @@ bool BackendMakeCurrent(PlatformWindow*, BackendContext* context) {
 
 void BackendDeleteContext(BackendContext* context) {
     if (FakeContext* record = RecordOf(context)) record->alive = false;
-    delete context;
 }
 
 bool BackendSwapBuffers(PlatformWindow* window) {

@@ -82,6 +82,8 @@ contract() {
   display=:$(head -n1 "$out/display")
   DISPLAY=$display timeout 120 wine "$tools/contract.exe" >"$out/contract.log" 2>&1
   status=$?
+  # Wine's own processes first, which would complain of the display going.
+  wineserver -k 2>/dev/null || true
   kill "$xvfb" 2>/dev/null
   wait "$xvfb" 2>/dev/null
   tr -d '\r' <"$out/contract.log"
@@ -91,7 +93,6 @@ for c in "${cases[@]}"; do
   case_start=$SECONDS
   if [ "$c" = contract ]; then
     contract && echo "  ($((SECONDS - case_start))s)" || failed+=("$c")
-    wineserver -k 2>/dev/null || true
   elif bash "$root/tests/desktop/cases.sh" "$c" wine "$tools/out" "$dist" "$tools"; then
     echo "  ($((SECONDS - case_start))s)"
   else
