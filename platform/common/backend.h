@@ -53,3 +53,33 @@ void BackendPumpEvents();
 // Sleeps until the platform has events for the program, a signal comes or the time is up (INFINITE: no time
 // limit), and never spins: 1 when events came, 0 when the time was up, -1 when the platform cannot wait.
 int BackendWaitForEvents(DWORD milliseconds);
+
+struct BackendContext;
+// SetPixelFormat's work, once in a window's life: readies the native window for OpenGL with the format asked
+// for. False when the platform cannot.
+bool BackendSetPixelFormat(PlatformWindow* window, const PIXELFORMATDESCRIPTOR& format);
+// A new rendering context for a window whose format is set, left not current; null when none can be made.
+BackendContext* BackendCreateContext(PlatformWindow* window);
+// Makes the context current, drawing into the window; both null: none current. False when refused.
+bool BackendMakeCurrent(PlatformWindow* window, BackendContext* context);
+// The context is out of the table and current no more; it goes.
+void BackendDeleteContext(BackendContext* context);
+// SwapBuffers' work for a window whose format is set, or for null when the call names none (or is refused):
+// shows the frame; a platform may also give others their turn here. Whether a frame was shown.
+bool BackendSwapBuffers(PlatformWindow* window);
+
+// One button of a message box.
+struct PlatformBoxButton {
+    int id;  // IDOK, IDCANCEL, IDYES or IDNO
+    const char* text;
+};
+// What the user did with a box: the index of the button pressed (the first is the default, which Return
+// presses), or one of these.
+const int kBoxClosed = -1;   // the box went without a button: Escape, or its frame's close box
+const int kBoxUnshown = -2;  // the platform could not show the box, and has said why on standard error
+// Shows a modal box with the buttons in order, over its owner (null for none), and waits for the answer.
+// `icon` is MB_ICONHAND, MB_ICONQUESTION, MB_ICONEXCLAMATION, MB_ICONASTERISK or 0.
+int BackendShowBox(PlatformWindow* owner, const char* text, const char* caption, UINT icon,
+                   const PlatformBoxButton* buttons, int count);
+// Whether standard input is a terminal the user can answer a box on that could not be shown.
+bool BackendHasTerminal();

@@ -15,6 +15,12 @@ static uintptr_t g_lastHandle = 0x10000;
 
 HWND PlatformHandle(const PlatformWindow* window) { return window ? window->handle : nullptr; }
 
+std::vector<HWND> PlatformWindowHandles() {
+    std::vector<HWND> handles;
+    for (PlatformWindow* w : g_platformWindows) handles.push_back(w->handle);
+    return handles;
+}
+
 PlatformWindow* PlatformFindWindow(HWND window) {
     for (PlatformWindow* w : g_platformWindows)
         if (window && w->handle == window) return w;
@@ -84,38 +90,47 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     w->param = param;
     int askedWidth = w->clientWidth;
     int askedHeight = w->clientHeight;
+    w->creating = true;
     g_platformWindows.push_back(w);
     if (!BackendMakeWindow(w)) {
         g_platformWindows.erase(std::find(g_platformWindows.begin(), g_platformWindows.end(), w));
         delete w;
         return nullptr;
     }
-    HWND handle = w->handle;
-    if (PlatformSend(w, WM_CREATE, 0, 0) == -1) {
-        PlatformDestroy(w);
-        return nullptr;
-    }
-    if (!PlatformFindWindow(handle)) return nullptr;
-    PlatformSend(w, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->clientWidth, w->clientHeight));
+    LRESULT created = PlatformSend(w, WM_CREATE, 0, 0);
+    if (created == -1 && !w->destroying) PlatformDestroy(w);
+    if (!w->destroying) PlatformSend(w, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->clientWidth, w->clientHeight));
     // A caller that sets its view from the size it asked for, once its context is current, hears the size
     // the platform gave after that.
-    if (PlatformFindWindow(handle) && (w->clientWidth != askedWidth || w->clientHeight != askedHeight))
-        QueuePost(handle, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->clientWidth, w->clientHeight), BackendClock());
-    if ((style & WS_VISIBLE) && PlatformFindWindow(handle)) ShowWindow(handle, SW_SHOW);
-    return PlatformFindWindow(handle) ? handle : nullptr;
+    if (!w->destroying && (w->clientWidth != askedWidth || w->clientHeight != askedHeight))
+        QueuePost(w->handle, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->clientWidth, w->clientHeight), BackendClock());
+    if ((style & WS_VISIBLE) && !w->destroying) ShowWindow(w->handle, SW_SHOW);
+    // Its procedure may have destroyed it meanwhile, from any of these messages: the record waited for the call
+    // to end, which then fails.
+    w->creating = false;
+    if (!w->destroying) return w->handle;
+    delete w;
+    return nullptr;
 }
 
-void PlatformDestroy(PlatformWindow* w) {
+// The record stays until the end, whatever the procedure does meanwhile: a DestroyWindow of it from its
+// messages finds it going and does nothing more. A window destroyed while CreateWindowExA makes it leaves its
+// record to that call.
+void PlatformDestroy(PlatformWindow* w, bool withParent) {
+    if (w->destroying) return;
+    w->destroying = true;
+    // A top-level window leaves the screen without WM_SHOWWINDOW, as on Windows; a child is hidden as ShowWindow
+    // hides it, unless it goes with its parent.
     if (w->visible) {
         w->visible = false;
-        PlatformSend(w, WM_SHOWWINDOW, FALSE, 0);
+        if ((w->style & WS_CHILD) && !withParent) PlatformSend(w, WM_SHOWWINDOW, FALSE, 0);
     }
     PlatformDeactivate(w);
     PlatformSend(w, WM_DESTROY, 0, 0);
     g_platformWindows.erase(std::find(g_platformWindows.begin(), g_platformWindows.end(), w));
     QueueDropMessagesOf(w->handle);
     BackendDestroyWindow(w);
-    delete w;
+    if (!w->creating) delete w;
     if (g_platformWindows.empty()) {
         g_platformScreenSaverAllowed = true;
         BackendKeepScreenOn(false);
@@ -126,6 +141,7 @@ BOOL WINAPI DestroyWindow(HWND window) {
     if (!BackendAllows("DestroyWindow", (uintptr_t)window)) return FALSE;
     PlatformWindow* w = PlatformFindWindow(window);
     if (!w) return FALSE;
+    // Windows grants a DestroyWindow of a window that is going already.
     PlatformDestroy(w);
     return TRUE;
 }
@@ -146,11 +162,13 @@ void PlatformActivate(PlatformWindow* window) {
     if (window->visible) BackendFocusWindow(window);
     if (g_platformFocus == window) return;
     PlatformWindow* previous = g_platformFocus;
+    HWND handle = window->handle;
+    HWND previousHandle = PlatformHandle(previous);
     if (previous) PlatformDeactivate(previous);
+    if (!PlatformFindWindow(handle) || window->destroying) return;
     g_platformFocus = window;
-    PlatformSend(window, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, window->minimized ? 1 : 0),
-                 (LPARAM)PlatformHandle(previous));
-    if (g_platformFocus == window) PlatformSend(window, WM_SETFOCUS, (WPARAM)PlatformHandle(previous), 0);
+    PlatformSend(window, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, window->minimized ? 1 : 0), (LPARAM)previousHandle);
+    if (g_platformFocus == window) PlatformSend(window, WM_SETFOCUS, (WPARAM)previousHandle, 0);
 }
 
 void PlatformDeactivate(PlatformWindow* window) {
@@ -185,6 +203,11 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
         PlatformSend(w, WM_SYSCOMMAND, SC_SCREENSAVE, 0);
         if (!PlatformFindWindow(window)) return wasVisible;
         BackendKeepScreenOn(!g_platformScreenSaverAllowed);
+    }
+    // A minimise, maximise or restore is the platform's to make, and its messages come as it reports it.
+    if (command == SW_MINIMIZE || command == SW_MAXIMIZE || command == SW_RESTORE) {
+        BackendShowWindow(w, command);
+        return wasVisible;
     }
     // A child is never the active window: its top-level parent is, and here that is another program's.
     if (!(w->style & WS_CHILD)) PlatformActivate(w);
@@ -278,7 +301,8 @@ HWND WINAPI GetDesktopWindow(void) {
 }
 
 void PlatformForeignWindowGone(HWND window) {
-    std::vector<PlatformWindow*> windows = g_platformWindows;
-    for (PlatformWindow* w : windows)
-        if (PlatformFindWindow(w->handle) && w->parent == window) PlatformDestroy(w);
+    for (HWND handle : PlatformWindowHandles()) {
+        PlatformWindow* w = PlatformFindWindow(handle);
+        if (w && w->parent == window) PlatformDestroy(w, true);
+    }
 }

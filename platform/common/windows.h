@@ -35,10 +35,18 @@ struct PlatformWindow {
     LPVOID param;
     bool visible;
     bool minimized;
+    // Until CreateWindowExA returns: its procedure may destroy it meanwhile, and the call then fails and frees
+    // the record.
+    bool creating;
+    // From DestroyWindow on: destroying it again does nothing more.
+    bool destroying;
     BackendWindow* native;
 };
 
+// A procedure may destroy any window from any message, so a loop that sends messages walks a list of handles
+// (PlatformWindowHandles) and looks each up again.
 extern std::vector<PlatformWindow*> g_platformWindows;
+std::vector<HWND> PlatformWindowHandles();
 // The active window, which also has the keyboard focus.
 extern PlatformWindow* g_platformFocus;
 
@@ -51,8 +59,9 @@ PlatformWindow* PlatformWindowOfDc(HDC deviceContext);
 
 // Calls the window procedure at once, as SendMessage does.
 LRESULT PlatformSend(PlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam);
-// Destroys a window as DestroyWindow does once it is granted.
-void PlatformDestroy(PlatformWindow* window);
+// Destroys a window as DestroyWindow does once it is granted; one that is going already is left to go.
+// `withParent`: it goes because the window it is in went, and hears only WM_DESTROY.
+void PlatformDestroy(PlatformWindow* window, bool withParent = false);
 
 void PlatformActivate(PlatformWindow* window);
 void PlatformDeactivate(PlatformWindow* window);

@@ -1,19 +1,10 @@
-// The stand-in's pixel formats, WGL rendering contexts and buffer swap over SDL's OpenGL windows.
+// The stand-in's native side of pixel formats, rendering contexts and buffer swaps: SDL's OpenGL windows.
 #include "platform/common/contexts.h"
 #include "platform/sdl/sdl_platform.h"
 
 struct BackendContext {
     SDL_GLContext context;
 };
-
-// The one format is for a window with OpenGL, double-buffered or not as asked, with the colour and depth
-// sizes closest to the request that the display has.
-int WINAPI ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* format) {
-    PlatformWindow* w = PlatformWindowForFormat(deviceContext, format);
-    if (!w) return 0;
-    w->dc.format = *format;
-    return kPlatformPixelFormat;
-}
 
 static void SdlAskForFormat(const PIXELFORMATDESCRIPTOR& format) {
     SDL_GL_ResetAttributes();
@@ -32,30 +23,24 @@ static void SdlAskForFormat(const PIXELFORMATDESCRIPTOR& format) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, (format.dwFlags & PFD_DOUBLEBUFFER) ? 1 : 0);
 }
 
-// The real window is made here, once its visual is known; a window already shown without one is made again.
-BOOL WINAPI SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR* descriptor) {
-    PlatformWindow* w = PlatformWindowOfDc(deviceContext);
-    if (!w || format != kPlatformPixelFormat || w->dc.pixelFormat) return FALSE;
-    PIXELFORMATDESCRIPTOR asked = descriptor ? *descriptor : w->dc.format;
+// The real window is made here, once its visual is known (double-buffered or not as asked, with the colour
+// and depth sizes closest to the request that the display has); a window already shown without one is made
+// again.
+bool BackendSetPixelFormat(PlatformWindow* w, const PIXELFORMATDESCRIPTOR& asked) {
     if (SDL_Window* shown = SdlWindowOf(w)) {
         SDL_DestroyWindow(shown);
         w->native->sdl = nullptr;
     }
     SdlAskForFormat(asked);
-    if (!SdlRealizeWindow(w, true)) {
-        // Nothing that close: take whatever double-buffered visual SDL finds.
-        SDL_GL_ResetAttributes();
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, (asked.dwFlags & PFD_DOUBLEBUFFER) ? 1 : 0);
-        if (!SdlRealizeWindow(w, true)) return FALSE;
-    }
-    w->dc.pixelFormat = format;
-    w->dc.format = asked;
-    return TRUE;
+    if (SdlRealizeWindow(w, true)) return true;
+    // Nothing that close: take whatever double-buffered visual SDL finds.
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, (asked.dwFlags & PFD_DOUBLEBUFFER) ? 1 : 0);
+    return SdlRealizeWindow(w, true) != 0;
 }
 
-HGLRC WINAPI wglCreateContext(HDC deviceContext) {
-    PlatformWindow* w = PlatformWindowOfDc(deviceContext);
-    if (!w || !w->dc.pixelFormat || !SdlWindowOf(w)) return nullptr;
+BackendContext* BackendCreateContext(PlatformWindow* w) {
+    if (!SdlWindowOf(w)) return nullptr;
     // SDL makes a new context current at once, WGL does not: put back what was current.
     SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
     SDL_GLContext previous = SDL_GL_GetCurrentContext();
@@ -65,18 +50,15 @@ HGLRC WINAPI wglCreateContext(HDC deviceContext) {
     if (w->parent) SdlXHoldWindow(SdlWindowOf(w), false);
     if (!context) return nullptr;
     SDL_GL_MakeCurrent(previous ? previousWindow : nullptr, previous);
-    return PlatformAddContext(new BackendContext{context});
+    return new BackendContext{context};
 }
 
-BOOL WINAPI wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
-    if (!renderContext) return SDL_GL_MakeCurrent(nullptr, nullptr) == 0 ? TRUE : FALSE;
-    PlatformWindow* w = PlatformWindowOfDc(deviceContext);
-    BackendContext* c = PlatformFindContext(renderContext);
-    if (!w || !c || !w->dc.pixelFormat || !SdlWindowOf(w)) return FALSE;
-    if (SDL_GL_MakeCurrent(SdlWindowOf(w), c->context) != 0) return FALSE;
+bool BackendMakeCurrent(PlatformWindow* w, BackendContext* c) {
+    if (!c) return SDL_GL_MakeCurrent(nullptr, nullptr) == 0;
+    if (!SdlWindowOf(w) || SDL_GL_MakeCurrent(SdlWindowOf(w), c->context) != 0) return false;
     // Swaps wait for the vertical retrace where the display has one, so the animation runs at its speed.
     SDL_GL_SetSwapInterval(1);
-    return TRUE;
+    return true;
 }
 
 void BackendDeleteContext(BackendContext* c) {
@@ -85,9 +67,8 @@ void BackendDeleteContext(BackendContext* c) {
     delete c;
 }
 
-BOOL WINAPI SwapBuffers(HDC deviceContext) {
-    PlatformWindow* w = PlatformWindowOfDc(deviceContext);
-    if (!w || !w->dc.pixelFormat || !SdlWindowOf(w)) return FALSE;
+bool BackendSwapBuffers(PlatformWindow* w) {
+    if (!SdlWindowOf(w)) return false;
     SDL_GL_SwapWindow(SdlWindowOf(w));
-    return TRUE;
+    return true;
 }

@@ -148,9 +148,8 @@ void BackendPumpEvents() {
         case SDL_QUIT: {
             // SDL_QUIT comes from SIGINT or SIGTERM only: treat it as a close request to every window.
             if (g_platformWindows.empty()) PostQuitMessage(0);
-            std::vector<PlatformWindow*> windows = g_platformWindows;
-            for (PlatformWindow* w : windows)
-                if (PlatformFindWindow(w->handle)) PlatformWindowCloseRequested(w);
+            for (HWND handle : PlatformWindowHandles())
+                if (PlatformWindow* w = PlatformFindWindow(handle)) PlatformWindowCloseRequested(w);
             break;
         }
         }

@@ -1,4 +1,5 @@
-// The web stand-in's message boxes: the browser's own modal dialogs, confirm for Yes/No and alert for OK.
+// The web stand-in's message boxes: the browser's own modal dialogs, confirm for a box of two buttons (its OK
+// the first, its Cancel the second) and alert for one.
 #include <emscripten.h>
 
 #include "platform/web/web_platform.h"
@@ -11,12 +12,13 @@ EM_JS(int, WebDialog, (const char* text, const char* caption, int question), {
     return 1;
 });
 
-int WINAPI MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
-    const char* shown = text ? text : "";
-    const char* title = caption ? caption : "Error";
-    switch (type & MB_TYPEMASK) {
-    case MB_YESNO: return WebDialog(shown, title, 1) ? IDYES : IDNO;
-    case MB_OKCANCEL: return WebDialog(shown, title, 1) ? IDOK : IDCANCEL;
-    default: WebDialog(shown, title, 0); return IDOK;
+// The page has no terminal: a box it cannot show takes its default button.
+bool BackendHasTerminal() { return false; }
+
+int BackendShowBox(PlatformWindow*, const char* text, const char* caption, UINT, const PlatformBoxButton*, int count) {
+    if (count == 1) {
+        WebDialog(text, caption, 0);
+        return 0;
     }
+    return WebDialog(text, caption, 1) ? 0 : kBoxClosed;
 }

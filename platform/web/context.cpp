@@ -1,5 +1,5 @@
-// The web stand-in's pixel formats, WGL rendering contexts (WebGL contexts of the canvas) and buffer swap,
-// which is also where the loop gives the browser its turn.
+// The web stand-in's native side of pixel formats, rendering contexts (WebGL contexts of the canvas) and buffer
+// swaps, which is also where the loop gives the browser its turn.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -12,8 +12,6 @@ struct BackendContext {
 };
 
 static BackendContext* g_webCurrent = nullptr;
-
-// The one format is double-buffered, as a canvas always is, with depth and alpha as asked.
 
 // `why` is empty when the browser has no WebGL at all, else WebGL's own words.
 EM_JS(void, WebSayNoWebGL, (const char* why), {
@@ -30,21 +28,10 @@ EM_JS(void, WebFrameDone, (), {
     if (Module.onFrame) Module.onFrame();
 });
 
-int WINAPI ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* format) {
-    return PlatformWindowForFormat(deviceContext, format) ? kPlatformPixelFormat : 0;
-}
+// A canvas is always double-buffered, and its WebGL context takes depth and alpha from the format.
+bool BackendSetPixelFormat(PlatformWindow*, const PIXELFORMATDESCRIPTOR&) { return true; }
 
-BOOL WINAPI SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR* descriptor) {
-    PlatformWindow* w = PlatformWindowOfDc(deviceContext);
-    if (!w || format != kPlatformPixelFormat || w->dc.pixelFormat || !descriptor) return FALSE;
-    w->dc.pixelFormat = format;
-    w->dc.format = *descriptor;
-    return TRUE;
-}
-
-HGLRC WINAPI wglCreateContext(HDC deviceContext) {
-    PlatformWindow* w = PlatformWindowOfDc(deviceContext);
-    if (!w || !w->dc.pixelFormat) return nullptr;
+BackendContext* BackendCreateContext(PlatformWindow* w) {
     const PIXELFORMATDESCRIPTOR& f = w->dc.format;
     EmscriptenWebGLContextAttributes attributes;
     emscripten_webgl_init_context_attributes(&attributes);
@@ -71,23 +58,20 @@ HGLRC WINAPI wglCreateContext(HDC deviceContext) {
         WebSayNoWebGL(WebGlFailure()[0] ? WebGlFailure() : "the context could not be made current");
         return nullptr;
     }
-    return PlatformAddContext(new BackendContext{handle, gl});
+    return new BackendContext{handle, gl};
 }
 
-BOOL WINAPI wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
-    if (!renderContext) {
+bool BackendMakeCurrent(PlatformWindow*, BackendContext* c) {
+    if (!c) {
         if (g_webCurrent) WebGlFlush();
         g_webCurrent = nullptr;
         WebGlMakeCurrent(nullptr);
-        return emscripten_webgl_make_context_current(0) == EMSCRIPTEN_RESULT_SUCCESS ? TRUE : FALSE;
+        return emscripten_webgl_make_context_current(0) == EMSCRIPTEN_RESULT_SUCCESS;
     }
-    PlatformWindow* w = PlatformWindowOfDc(deviceContext);
-    BackendContext* c = PlatformFindContext(renderContext);
-    if (!w || !c || !w->dc.pixelFormat) return FALSE;
-    if (emscripten_webgl_make_context_current(c->handle) != EMSCRIPTEN_RESULT_SUCCESS) return FALSE;
+    if (emscripten_webgl_make_context_current(c->handle) != EMSCRIPTEN_RESULT_SUCCESS) return false;
     g_webCurrent = c;
     WebGlMakeCurrent(c->gl);
-    return TRUE;
+    return true;
 }
 
 void BackendDeleteContext(BackendContext* c) {
@@ -101,14 +85,12 @@ void BackendDeleteContext(BackendContext* c) {
 }
 
 // The browser gets its turn even when there is nothing to show: a loop that never gave it would hang the page.
-BOOL WINAPI SwapBuffers(HDC deviceContext) {
-    PlatformWindow* w = PlatformWindowOfDc(deviceContext);
-    bool shown = w && w->dc.pixelFormat;
-    if (shown) {
+bool BackendSwapBuffers(PlatformWindow* w) {
+    if (w) {
         WebGlFlush();
         WebFrameDone();
     }
     WebReleaseGestureKeys();
     WebNextFrame();
-    return shown ? TRUE : FALSE;
+    return w != nullptr;
 }

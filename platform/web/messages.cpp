@@ -62,20 +62,18 @@ void WebReleaseGestureKeys() {
     }
 }
 
-// A hidden page plays the part of a minimised window.
+// What the page has told since the loop last looked, applied as the loop takes its messages, as SDL's events
+// are: a hidden page plays the part of a minimised window, and the page's focus is the window's activation.
+static bool g_webHidden = false;
+static bool g_webFocused = true;
+
 static EM_BOOL WebVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
-    PlatformWindow* w = g_webWindow;
-    if (!w) return EM_FALSE;
-    bool hidden = event->hidden != 0;
-    if (hidden == w->minimized) return EM_FALSE;
-    w->minimized = hidden;
-    if (hidden) {
-        QueuePost(w->handle, WM_SIZE, SIZE_MINIMIZED, 0, BackendClock());
-        QueuePost(w->handle, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 1), 0, BackendClock());
-    } else {
-        QueuePost(w->handle, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0, BackendClock());
-        QueuePost(w->handle, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->clientWidth, w->clientHeight), BackendClock());
-    }
+    g_webHidden = event->hidden != 0;
+    return EM_FALSE;
+}
+
+static EM_BOOL WebFocus(int eventType, const EmscriptenFocusEvent*, void*) {
+    g_webFocused = eventType == EMSCRIPTEN_EVENT_FOCUS;
     return EM_FALSE;
 }
 
@@ -86,11 +84,36 @@ void WebListen() {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, WebKey);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, WebKey);
     emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, WebVisibility);
+    emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, WebFocus);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, WebFocus);
 }
 
-// The page's events arrive while the loop waits for the next frame (in SwapBuffers), so the queue is
-// complete without looking anywhere else.
-void BackendPumpEvents() {}
+// The page's keys are in the queue already, posted as they came while the loop waited for the next frame (in
+// SwapBuffers); its changes of visibility, focus and size are told to the window here, with the messages
+// Windows sends for each.
+void BackendPumpEvents() {
+    PlatformWindow* w = g_webWindow;
+    if (!w) return;
+    HWND handle = w->handle;
+    if (g_webHidden && !w->minimized) PlatformWindowMinimized(w);
+    if (!PlatformFindWindow(handle)) return;
+    if (!g_webHidden && w->minimized) {
+        PlatformWindowRestored(w);
+        if (!PlatformFindWindow(handle)) return;
+        // A page shown again is the one the user looks at.
+        if (w->visible && g_webFocused) PlatformActivate(w);
+        if (!PlatformFindWindow(handle)) return;
+    }
+    if (!w->minimized && w->visible && g_webFocused != (g_platformFocus == w)) {
+        if (g_webFocused)
+            PlatformActivate(w);
+        else
+            PlatformDeactivate(w);
+        if (!PlatformFindWindow(handle)) return;
+    }
+    int width, height;
+    if (!w->minimized && WebCanvasSize(&width, &height)) PlatformWindowResized(w, width, height, false);
+}
 
 // The page's loop gives the browser its turn in SwapBuffers only: a wait is refused.
 int BackendWaitForEvents(DWORD) { return -1; }

@@ -7,8 +7,10 @@
 // The page has one canvas, so there is at most one window, and the canvas is it.
 extern PlatformWindow* g_webWindow;
 
-// Starts listening to the page's keys and visibility, once.
+// Starts listening to the page's keys, visibility and focus, once.
 void WebListen();
+// The size the canvas took on the page since this was last asked, if it took one.
+bool WebCanvasSize(int* width, int* height);
 // Lets go of the keys that gestures released since the loop last swapped, now that it has had a pass with them down.
 void WebReleaseGestureKeys();
 

@@ -36,13 +36,23 @@ EM_JS(void, WebHoldScreen, (int hold), { Module.holdScreen(hold); });
 EM_JS(int, WebCanvasWidth, (), { return Module.canvas.width; });
 EM_JS(int, WebCanvasHeight, (), { return Module.canvas.height; });
 
-// The canvas took a new size on the page: the window's client area is its drawing buffer.
+// The canvas took a new size on the page: the window's client area is its drawing buffer, from the loop's
+// next look at the page's events.
+static int g_webCanvasWidth, g_webCanvasHeight;
+static bool g_webCanvasResized = false;
+
 extern "C" EMSCRIPTEN_KEEPALIVE void WebCanvasResized(int width, int height) {
-    PlatformWindow* w = g_webWindow;
-    if (!w || (w->clientWidth == width && w->clientHeight == height)) return;
-    w->width = w->clientWidth = width;
-    w->height = w->clientHeight = height;
-    if (!w->minimized) QueuePost(w->handle, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height), BackendClock());
+    g_webCanvasWidth = width;
+    g_webCanvasHeight = height;
+    g_webCanvasResized = true;
+}
+
+bool WebCanvasSize(int* width, int* height) {
+    if (!g_webCanvasResized) return false;
+    g_webCanvasResized = false;
+    *width = g_webCanvasWidth;
+    *height = g_webCanvasHeight;
+    return true;
 }
 
 EM_JS(void, WebShowCanvas, (int shown), {
@@ -60,6 +70,7 @@ void BackendGrowByFrame(RECT*, DWORD, BOOL, DWORD) {}
 
 bool BackendMakeWindow(PlatformWindow* window) {
     if (g_webWindow) return false;
+    g_webCanvasResized = false;
     g_webWindow = window;
     WebMakeCanvas(window->clientWidth, window->clientHeight, window->title.c_str());
     window->width = window->clientWidth = WebCanvasWidth();

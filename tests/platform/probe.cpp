@@ -1,6 +1,6 @@
 // A small Win32 program over the stand-in that prints what reaches it, for the tests that drive it in Xvfb.
 // Command line: "window" | "fullscreen" | "box ok|error|yesno|okcancel [TEXT]" | "owned-box" | "x-error" |
-// "stray-keys" | "stray-keys-only".
+// "stray-keys" | "stray-keys-only" | "contract" (the Win32 contract's cases, tests/contract).
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
@@ -13,6 +13,7 @@
 
 #include "platform/gl.h"
 #include "platform/win32.h"
+#include "tests/contract/contract.h"
 
 static HWND g_probeWindow;
 static HDC g_probeDc;
@@ -80,13 +81,7 @@ static int OpenProbeWindow(bool fullscreen) {
                                     r.right - r.left, r.bottom - r.top, nullptr, nullptr, c.hInstance, nullptr);
     if (!g_probeWindow) return Say("fail CreateWindowExA"), 0;
     g_probeDc = GetDC(g_probeWindow);
-    PIXELFORMATDESCRIPTOR pfd = {};
-    pfd.nSize = sizeof(pfd);
-    pfd.nVersion = 1;
-    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    pfd.iPixelType = PFD_TYPE_RGBA;
-    pfd.cColorBits = 16;
-    pfd.cDepthBits = 16;
+    PIXELFORMATDESCRIPTOR pfd = ContractFormat();
     int format = ChoosePixelFormat(g_probeDc, &pfd);
     if (!format || !SetPixelFormat(g_probeDc, format, &pfd)) return Say("fail pixel format"), 0;
     g_probeContext = wglCreateContext(g_probeDc);
@@ -211,8 +206,20 @@ static void ProvokeXError() {
     Say("survived the X error");
 }
 
+// The contract's rows on the stand-in. The keys of a box come from outside, as a user's: the test presses the
+// key named here once the box is up. A box that cannot be drawn, and another program's window that goes, are
+// cases of their own here (the table says which).
+bool ContractAnswerNextBox(const char* key, const char* caption) {
+    if (!strcmp(key, "unshown")) return false;
+    Say("contract box %s %s", key, caption);
+    return true;
+}
+HWND ContractMakeForeignWindow() { return nullptr; }
+void ContractEndForeignWindow(HWND) {}
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     std::string what = commandLine;
+    if (what == "contract") return PrintContractCases("sdl") ? 1 : 0;
     if (what.rfind("box ", 0) == 0) return RunBox(what.substr(4));
     bool fullscreen = what == "fullscreen";
     if (fullscreen) {

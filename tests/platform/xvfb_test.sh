@@ -36,6 +36,36 @@ close_probe() {
 }
 
 case $case_name in
+  contract)
+    # The Win32 contract's table on the stand-in: every row it can do gives what the table wants. Each box gets
+    # the key the probe names for it, with its caption, before it shows it, pressed as a user does.
+    # Whether a box's corner shows its background: SDL fills it as it draws the box, and reads its keys from then.
+    box_drawn() { [ "$(import -window "$1" -crop 1x1+2+2 -format '%[fx:int(255*r+255*g+255*b)]' info: 2>/dev/null)" -gt 0 ] 2>/dev/null; }
+    xvfb_start 1024x768x16 "$outroot/$case_name"
+    app_start "$probe" contract
+    answered=0
+    until log_has '^contract done'; do
+      if [ "$(grep -c '^contract box ' "$OUT/app.log")" -gt "$answered" ]; then
+        answered=$((answered + 1))
+        read -r key caption <<<"$(grep '^contract box ' "$OUT/app.log" | sed -n "${answered}p" | cut -d' ' -f3-)"
+        poll 10 "the box \"$caption\"" box_exists "$caption"
+        BOX=$(box_id "$caption")
+        poll 10 "the box \"$caption\" drawn" box_drawn "$BOX"
+        # One connection for both, so that X moves the pointer before the key: from two, it may take them in
+        # either order.
+        read -r x y w h <<<"$(geometry "$BOX")"
+        xdotool mousemove $((x + w / 2)) $((y + h / 2)) key "$key"
+        poll 10 "the box \"$caption\" to go" sh -c "! xwininfo -root -tree | grep -q -F '\"$caption\"'"
+      fi
+      app_running || break
+      sleep 0.1
+    done
+    app_wait_exit 30
+    grep '^FAIL ' "$OUT/app.log" >&2 && fail "rows of the contract failed (all in $OUT/app.log)"
+    log_has '^contract done: 0 failed$' || fail "the contract's cases did not all run (see $OUT/app.log)"
+    log_has '^pass context-made-twice$' || fail "the contexts' cases did not run"
+    [ "$APP_CODE" = 0 ] || fail "the probe exited with $APP_CODE"
+    ;;
   window)
     open_probe 1024x768x16 window
     read -r x y w h <<<"$(geometry "$WIN")"

@@ -1,21 +1,21 @@
-// The fake's message boxes.
+// The fake's message boxes, recorded as they are asked for (fake_state.cpp) and answered as scripted.
+#include "platform/common/backend.h"
+#include "platform/common/windows.h"
 #include "tests/support/fake_win32.h"
 
-static bool AnyClassRegistered() {
-    for (const FakeClass& record : g_fake.classes)
-        if (FakeClassRegistered(record)) return true;
-    return false;
-}
+bool BackendHasTerminal() { return false; }
 
-int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-    g_fake.calls.push_back("MessageBoxA");
-    g_fake.boxes.push_back(FakeBox{owner, text ? text : "", caption ? caption : "", type});
-    g_fake.boxSnapshots.push_back(FakeSnapshot{FakeLiveWindowCount(), AnyClassRegistered(), g_fake.displaySwitched,
-                                               g_fake.cursorCount, g_fake.currentContext});
+int BackendShowBox(PlatformWindow*, const char*, const char*, UINT, const PlatformBoxButton* buttons, int count) {
+    if (!g_fake.boxPresses.empty()) {
+        int press = g_fake.boxPresses.front();
+        g_fake.boxPresses.pop_front();
+        return press;
+    }
     if (!g_fake.boxAnswers.empty()) {
         int answer = g_fake.boxAnswers.front();
         g_fake.boxAnswers.pop_front();
-        return answer;
+        for (int i = 0; i < count; i++)
+            if (buttons[i].id == answer) return i;
     }
-    return (type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
+    return kBoxClosed;
 }

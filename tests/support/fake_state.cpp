@@ -34,7 +34,7 @@ static std::string Text(uintptr_t text) { return text ? (const char*)text : "nul
 
 // The record of a call, in the form the tests read: "Name" or "Name(arguments)".
 static std::string Describe(const std::string& call, uintptr_t a, uintptr_t b, uintptr_t c, uintptr_t d) {
-    if (call == "GetFocus") return call;
+    if (call == "GetFocus" || call == "MessageBoxA") return call;
     std::string args;
     if (call == "GetModuleHandleA" || call == "CreateWindowExA") {
         args = Text(call == "CreateWindowExA" ? b : a);
@@ -73,6 +73,12 @@ static std::string Describe(const std::string& call, uintptr_t a, uintptr_t b, u
     return call + "(" + args + ")";
 }
 
+static bool AnyClassRegistered() {
+    for (const FakeClass& record : g_fake.classes)
+        if (FakeClassRegistered(record)) return true;
+    return false;
+}
+
 // What the fake keeps of a call before platform/common answers it.
 static void Keep(const std::string& call, uintptr_t a, uintptr_t b, uintptr_t c, uintptr_t d) {
     if (call == "RegisterClassA" && a) {
@@ -80,6 +86,12 @@ static void Keep(const std::string& call, uintptr_t a, uintptr_t b, uintptr_t c,
         g_fake.classes.push_back(FakeClass{w->lpszClassName ? w->lpszClassName : "", w->hInstance, w->style,
                                            w->lpfnWndProc, w->cbClsExtra, w->cbWndExtra, w->hIcon, w->hCursor,
                                            w->hbrBackground, w->lpszMenuName != nullptr});
+    } else if (call == "MessageBoxA") {
+        g_fake.boxes.push_back(FakeBox{(HWND)a, b ? (const char*)b : "", c ? (const char*)c : "", (UINT)d});
+        g_fake.boxSnapshots.push_back(FakeSnapshot{FakeLiveWindowCount(), AnyClassRegistered(), g_fake.displaySwitched,
+                                                   g_fake.cursorCount, g_fake.currentContext});
+    } else if (call == "ChoosePixelFormat" && b) {
+        g_fake.formatRequests.push_back(*(const PIXELFORMATDESCRIPTOR*)b);
     } else if (call == "ChangeDisplaySettingsA" && a) {
         g_fake.modeRequests.push_back(*(const DEVMODEA*)a);
     } else if (call == "AdjustWindowRectEx" && a) {
@@ -99,7 +111,13 @@ bool BackendAllows(const char* call, uintptr_t a, uintptr_t b, uintptr_t c, uint
     std::string name = call;
     FakeRecord(Describe(name, a, b, c, d));
     Keep(name, a, b, c, d);
-    return !FakeRefuses(name);
+    bool refused = FakeRefuses(name);
+    // A scripted answer of 0 is a box that fails.
+    if (name == "MessageBoxA" && !refused && !g_fake.boxAnswers.empty() && g_fake.boxAnswers.front() == 0) {
+        g_fake.boxAnswers.pop_front();
+        refused = true;
+    }
+    return !refused;
 }
 
 void BackendDelivering(const MSG& message, bool sent) {
@@ -136,10 +154,12 @@ bool FakeClassRegistered(const FakeClass& windowClass) {
 // Through the operations themselves, so that nothing outside platform/common needs to know what it keeps.
 void ResetFakeWin32() {
     std::vector<FakeClass> classes = g_fake.classes;
+    std::vector<FakeContext> contexts = g_fake.contexts;
     g_fake = FakeWin32();
-    std::vector<PlatformWindow*> windows = g_platformWindows;
-    for (PlatformWindow* w : windows)
-        if (PlatformFindWindow(w->handle)) DestroyWindow(w->handle);
+    wglMakeCurrent(nullptr, nullptr);
+    for (const FakeContext& c : contexts)
+        if (c.alive) wglDeleteContext(c.handle);
+    for (HWND window : PlatformWindowHandles()) DestroyWindow(window);
     for (const FakeClass& c : classes) UnregisterClassA(c.name.c_str(), c.instance);
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {

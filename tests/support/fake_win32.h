@@ -117,8 +117,13 @@ struct FakeScriptStep {
 struct FakeWin32 {
     std::vector<std::string> calls;  // one entry per operation called, "Name" or "Name(args)"
     std::vector<FakeBox> boxes;      // every message box shown, in order
-    std::deque<int> boxAnswers;      // answers for the next boxes; when empty a box answers IDOK, or IDNO for Yes/No
-    std::set<std::string> refuse;    // operation names that fail when called
+    // Answers for the next boxes, each a button's (0: the box fails); when none is left a box is closed: IDOK,
+    // IDNO for Yes/No.
+    std::deque<int> boxAnswers;
+    // What the user does with the next boxes, before boxAnswers: the index of the button pressed (0, the
+    // default, for Return), kFakeBoxClosed (Escape) or kFakeBoxUnshown (the box cannot be drawn).
+    std::deque<int> boxPresses;
+    std::set<std::string> refuse;  // operation names that fail when called
 
     std::map<std::string, int> refuseOnCall;  // the n-th call (from 1) of the named operation fails
     std::map<std::string, int> callCount;     // calls so far, refused ones included
@@ -138,7 +143,7 @@ struct FakeWin32 {
 
     std::vector<FakeAdjust> adjustments;                // every AdjustWindowRectEx
     std::vector<PIXELFORMATDESCRIPTOR> formatRequests;  // every ChoosePixelFormat
-    int offeredFormat = 7;                              // the index ChoosePixelFormat gives
+    int offeredFormat = 1;                              // the index ChoosePixelFormat gives, the stand-ins' one
 
     std::vector<FakeDelivery> delivered;  // every message that reached a window procedure
     std::vector<MSG> defaultHandled;      // every message passed to DefWindowProcA
@@ -167,6 +172,8 @@ struct FakeWin32 {
 };
 
 const WPARAM kRunawayExit = 0xDEAD;
+const int kFakeBoxClosed = -1;
+const int kFakeBoxUnshown = -2;
 
 extern FakeWin32 g_fake;
 

@@ -23,6 +23,12 @@ else
   node "$here/serve_test.js"
   # GALAXIES_WEB_DIR names a page built elsewhere (GALAXIES_WEB_URL then its address, served by another server).
   [ -n "${GALAXIES_WEB_DIR:-}" ] || GALAXIES_WERROR=${GALAXIES_WERROR:-ON} tools/build-web.sh build-web
+  # The Win32 contract's cases on the page's stand-in, beside the page's own build.
+  if [ -z "${GALAXIES_CONTRACT_DIR:-}" ]; then
+    [ -f build-web/CMakeCache.txt ] || GALAXIES_WERROR=${GALAXIES_WERROR:-ON} tools/build-web.sh build-web
+    NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs cmake --build build-web -j"$(nproc)" --target contract >/dev/null
+    export GALAXIES_CONTRACT_DIR=$root/build-web/tests/contract
+  fi
   # The Linux renderer gives the pictures and hashes the page must match; its build configures the tests too.
   tools/install-deps.sh test
   [ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

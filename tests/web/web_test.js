@@ -5,9 +5,11 @@
 // GALAXY_FRAMES.
 "use strict";
 const assert = require("assert/strict");
+const fs = require("fs");
 const path = require("path");
 const {describe, test} = require("node:test");
 const {chromium, waitForFrames, waitForEnd} = require("./drivers.js");
+const {startServer} = require("./server.js");
 const {useBrowser, startQuestion, runningDemo, badBitmap, offline, sameAsFrames, framesOf, messages, kSeed, kStart} =
   require("./cases.js");
 
@@ -234,3 +236,26 @@ test("a screen of two device pixels to the CSS pixel: a 640 x 480 canvas drawn i
 });
 
 sameAsFrames(ctx);
+
+// The Win32 contract's table (tests/contract) on the page's stand-in, which tests/web/run.sh builds beside the
+// page and names in GALAXIES_CONTRACT_DIR. Its boxes say which key answers them: OK for Return, Cancel for
+// Escape, as the browser's confirm gives them.
+test("the Win32 contract's cases give on the page what the table wants", async () => {
+  const folder = process.env.GALAXIES_CONTRACT_DIR;
+  assert.ok(folder && fs.existsSync(path.join(folder, "contract.js")), "GALAXIES_CONTRACT_DIR names the built cases");
+  const server = await startServer(folder);
+  const page = await ctx.browser.newPage();
+  try {
+    const lines = [];
+    page.raw.on("console", (message) => lines.push(message.text()));
+    page.raw.on("dialog", (dialog) => (/press Escape/.test(dialog.message()) ? dialog.dismiss() : dialog.accept()));
+    await page.raw.goto(server.pageUrl().replace(/galaxies\.html$/, "contract.html"));
+    await page.waitFor(() => /contract done/.test(document.getElementById("lines").textContent), null, 60000);
+    const failed = lines.filter((line) => /^FAIL /.test(line));
+    assert.deepEqual(failed, [], lines.join("\n"));
+    assert.ok(lines.some((line) => /^pass context-made-twice/.test(line)), lines.join("\n"));
+  } finally {
+    await page.raw.close();
+    server.close();
+  }
+});

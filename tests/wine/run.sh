@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows program and tests it end to end under Wine, each case in an Xvfb of its own.
-# Usage: tests/wine/run.sh [CASE...]   (every case by default; screenshots and logs in build-wine-tests/out)
+# Usage: tests/wine/run.sh [CASE...]   (every case by default; screenshots and logs in build-wine-tests/out; the
+# case "contract" is the Win32 contract's table, tests/contract)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -12,7 +13,7 @@ if [ "${1:-}" = --zip ]; then
   shift 2
 fi
 cases=("$@")
-[ ${#cases[@]} -eq 0 ] && cases=(windowed zoom fullscreen fallback no-data empty-data saver-run saver-preview saver-settings
+[ ${#cases[@]} -eq 0 ] && cases=(contract windowed zoom fullscreen fallback no-data empty-data saver-run saver-preview saver-settings
   saver-no-data)
 
 temp=$(mktemp -d "${TMPDIR:-/tmp}/galaxies-wine.XXXXXX")
@@ -59,9 +60,29 @@ echo "Wine prefix ready in $((SECONDS - start))s"
 [ -z "$zip" ] || export GALAXIES_WINE_RUN_DIR="$WINEPREFIX/drive_c/Program Files/Galaxies Demo"
 
 failed=()
+# The Win32 contract's table on Windows itself, in an X server of its own: every row as Wine gives it, or as
+# the table says Wine departs.
+contract() {
+  local out=$tools/out/contract display status
+  mkdir -p "$out"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$out/display" 2>"$out/xvfb.log" &
+  local xvfb=$!
+  for _ in $(seq 200); do [ -s "$out/display" ] && break; sleep 0.05; done
+  display=:$(head -n1 "$out/display")
+  DISPLAY=$display timeout 120 wine "$tools/contract.exe" >"$out/contract.log" 2>&1
+  status=$?
+  # Wine's own processes first, which would complain of the display going.
+  wineserver -k 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null
+  wait "$xvfb" 2>/dev/null
+  tr -d '\r' <"$out/contract.log"
+  return $status
+}
 for c in "${cases[@]}"; do
   case_start=$SECONDS
-  if bash "$root/tests/desktop/cases.sh" "$c" wine "$tools/out" "$dist" "$tools"; then
+  if [ "$c" = contract ]; then
+    contract && echo "  ($((SECONDS - case_start))s)" || failed+=("$c")
+  elif bash "$root/tests/desktop/cases.sh" "$c" wine "$tools/out" "$dist" "$tools"; then
     echo "  ($((SECONDS - case_start))s)"
   else
     failed+=("$c")
