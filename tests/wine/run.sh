@@ -60,7 +60,7 @@ cp "$tools/windows/tests/wine/wininfo.exe" "$tools/windows/tests/wine/saverhost.
 [ -f "$root/build/CMakeCache.txt" ] ||
   cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGALAXIES_TESTS=ON >/dev/null
 cmake --build "$root/build" -j"$(nproc)" --target shotstat >/dev/null
-cp "$root/build/tests/e2e/shotstat" "$tools/"
+cp "$root/build/tests/desktop/shotstat" "$tools/"
 
 start=$SECONDS
 source "$here/prefix.sh"
