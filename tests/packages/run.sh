@@ -30,8 +30,7 @@ trap '[ -z "$deb_pid" ] || wait "$deb_pid"; rm -rf "$temp"' EXIT
 # The build tree's galaxy-frames, beside which the installed one and the page are judged.
 frames_tool() {
   tools/install-deps.sh test
-  [ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build -j"$(nproc)" --target galaxy-frames >/dev/null
+  tools/build-main.sh galaxy-frames >/dev/null
 }
 
 check_reproducible() {

@@ -25,8 +25,7 @@ else
   [ -n "${GALAXIES_WEB_DIR:-}" ] || GALAXIES_WERROR=${GALAXIES_WERROR:-ON} tools/build-web.sh build-web
   # The Linux renderer gives the pictures and hashes the page must match; its build configures the tests too.
   tools/install-deps.sh test
-  [ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build -j"$(nproc)" --target galaxy-frames
+  tools/build-main.sh galaxy-frames
 fi
 
 # The drivers' own browser downloads stay off: the tests drive the system's browsers.

@@ -15,6 +15,7 @@ cases=("$@")
 [ ${#cases[@]} -eq 0 ] && cases=(windowed zoom fullscreen fallback no-data empty-data saver-run saver-preview saver-settings
   saver-no-data)
 
+"$root/tools/install-deps.sh" windows
 temp=$(mktemp -d "${TMPDIR:-/tmp}/galaxies-wine.XXXXXX")
 # A wineserver that has already gone makes -k fail; that must not turn a passing run into a failure.
 trap 'WINEPREFIX=$temp/prefix wineserver -k 2>/dev/null || true; rm -rf "$temp"' EXIT
@@ -57,9 +58,8 @@ cmake -S "$root" -B "$tools/windows" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w
 cmake --build "$tools/windows" -j"$(nproc)" --target wininfo saverhost >/dev/null
 cp "$tools/windows/tests/wine/wininfo.exe" "$tools/windows/tests/wine/saverhost.exe" "$tools/"
 # The screenshot measures of the Linux end-to-end tests, from this machine's build, so both judge the pictures alike.
-[ -f "$root/build/CMakeCache.txt" ] ||
-  cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGALAXIES_TESTS=ON >/dev/null
-cmake --build "$root/build" -j"$(nproc)" --target shotstat >/dev/null
+"$root/tools/install-deps.sh" test
+"$root/tools/build-main.sh" shotstat >/dev/null
 cp "$root/build/tests/desktop/shotstat" "$tools/"
 
 start=$SECONDS
