@@ -39,7 +39,7 @@ const char* FramesUsage() {
              "  --every M       keep every M-th frame: M, 2M, ... (default 1)\n"
              "  --size WxH      picture size in pixels (default 640x480)\n"
              "  --zoom D        the camera's distance from the scene, as the screensaver's (default 10);\n"
-             "                  a negative D is the camera's offset along z, so --zoom -10 is the same\n"
+             "                  a negative D is the camera's offset along z instead: -10 is the same camera\n"
              "  --out DIR       write the kept frames as DIR/frame-NNNNNN.png (DIR is made if missing)\n"
              "  --hash          print \"FRAME HASH\" per kept frame: a hash of the whole simulation state\n"
              "  --video FILE    encode the kept frames at 60 frames per second with ffmpeg\n"
