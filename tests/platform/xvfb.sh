@@ -63,12 +63,13 @@ wm_start() {
   esac
   WM_PID=$!
   on_exit '[ -z "$WM_PID" ] || kill "$WM_PID" 2>/dev/null'
-  # openbox names itself on the root window (wm_running) before it has read its settings or loaded its theme,
-  # and before it handles a single request: a program started then waits on a manager that is still starting,
-  # and the program's own waits run out. A manager has started once it frames a window of the test's own (and
-  # has not if it ends first).
+  # A manager has started once it both frames windows and names itself on the root window (wm_running),
+  # which the keys' tools need to ask it to iconify or activate one. The two come in either order: openbox
+  # names itself before it has read its settings or loaded its theme, and before it handles a single request;
+  # fluxbox frames windows before it names itself. Its framing is seen with a window of the test's own (and
+  # not at all when the manager ends first).
   "${XWIN:?}" managed 15 "$WM_PID" 2>>"$OUT/wm.log" || fail "$1 did not start (its output: $OUT/wm.log)"
-  wm_running || fail "$1 frames windows but does not name itself on the root window (its output: $OUT/wm.log)"
+  poll 15 "$1 to name itself on the root window (its output: $OUT/wm.log)" wm_running
 }
 
 # The window that a window manager put around a client (the client itself when there is none).
