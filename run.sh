@@ -9,8 +9,13 @@ cd "$(dirname "$0")"
 build=${GALAXIES_BUILD_DIR:-build}
 
 tools/install-deps.sh build
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target galaxies
+# Under the build folder's lock, as every script that builds it (tools/build-main.sh): one build at a time.
+mkdir -p "$build"
+(
+  flock 9
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target galaxies
+) 9>"$build/.lock"
 galaxies="$PWD/$build/app/galaxies"
 
 # The program reads Data/Star.bmp from the working directory: this folder.

@@ -69,15 +69,15 @@ if(TARGET galaxy-frames)
   # The desktop's, and the web page's at the sizes phones ask for; the maskable one is drawn from farther
   # away, so that the galaxies stay inside the circle that any mask leaves.
   set(icon_commands)
-  foreach(icon "256;-6;${GALAXIES_PACKAGING}/galaxies.png"
-               "180;-6;${CMAKE_SOURCE_DIR}/platform/web/icons/galaxies-180.png"
-               "192;-6;${CMAKE_SOURCE_DIR}/platform/web/icons/galaxies-192.png"
-               "512;-6;${CMAKE_SOURCE_DIR}/platform/web/icons/galaxies-512.png"
-               "512;-9;${CMAKE_SOURCE_DIR}/platform/web/icons/galaxies-maskable-512.png")
+  foreach(icon "256;6;${GALAXIES_PACKAGING}/galaxies.png"
+               "180;6;${CMAKE_SOURCE_DIR}/platform/web/icons/galaxies-180.png"
+               "192;6;${CMAKE_SOURCE_DIR}/platform/web/icons/galaxies-192.png"
+               "512;6;${CMAKE_SOURCE_DIR}/platform/web/icons/galaxies-512.png"
+               "512;9;${CMAKE_SOURCE_DIR}/platform/web/icons/galaxies-maskable-512.png")
     list(GET icon 0 side)
     list(GET icon 1 zoom)
     list(GET icon 2 file)
-    set(drawn ${CMAKE_BINARY_DIR}/icon/${side}${zoom})
+    set(drawn ${CMAKE_BINARY_DIR}/icon/${side}-${zoom})
     list(APPEND icon_commands
       COMMAND galaxy-frames --seed 58258 --size ${side}x${side} --frames 280 --every 280 --zoom ${zoom} --out ${drawn}
       COMMAND ${CMAKE_COMMAND} -E copy ${drawn}/frame-000280.png ${file})

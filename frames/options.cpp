@@ -9,13 +9,14 @@
 #include "frames/options.h"
 
 #include "frames/files.h"
+#include "sim/sim.h"
 
 static const long kMaxFrames = 100000000;
 static const long kMaxSide = 16384;
 
 void DefaultFramesOptions(FramesOptions* options) {
     memset(options, 0, sizeof *options);
-    options->frames = 801;
+    options->frames = kScenarioFrames;
     options->every = 1;
     options->width = 640;
     options->height = 480;
@@ -23,23 +24,32 @@ void DefaultFramesOptions(FramesOptions* options) {
 }
 
 const char* FramesUsage() {
-    return "Usage: galaxy-frames --seed N [options]\n"
-           "Renders the scenario that seed N makes, frame by frame, exactly as the program draws it,\n"
-           "without a display. Run it in the folder that holds Data/Star.bmp, as the program.\n"
-           "\n"
-           "  --seed N        the random seed, 0 to 4294967295 (required)\n"
-           "  --frames K      how many frames to draw (default 801, one scenario)\n"
-           "  --every M       keep every M-th frame: M, 2M, ... (default 1)\n"
-           "  --size WxH      picture size in pixels (default 640x480)\n"
-           "  --zoom Z        camera offset along z (default -10)\n"
-           "  --out DIR       write the kept frames as DIR/frame-NNNNNN.png (DIR is made if missing)\n"
-           "  --hash          print \"FRAME HASH\" per kept frame: a hash of the whole simulation state\n"
-           "  --video FILE    encode the kept frames at 60 frames per second with ffmpeg\n"
-           "  --threads N     PNG encoder threads, 1 to 64 (default: one per four cores, 1 to 3)\n"
-           "  --help          show this text\n"
-           "\n"
-           "Exit status: 0 done, 1 could not write, set up or encode, 2 bad arguments,\n"
-           "130 or 143 stopped by SIGINT or SIGTERM (the unfinished files are removed).\n";
+    static char usage[2048];
+    if (usage[0]) {
+        return usage;
+    }
+    snprintf(usage, sizeof usage,
+             "Usage: galaxy-frames --seed N [options]\n"
+             "Renders the scenario that seed N makes, frame by frame, exactly as the program draws it,\n"
+             "without a display. It reads Data/Star.bmp in the working folder, as the program, or else\n"
+             "beside itself, or else in the installed data folder (the last line says which).\n"
+             "\n"
+             "  --seed N        the random seed, 0 to 4294967295 (required)\n"
+             "  --frames K      how many frames to draw (default %d, one scenario)\n"
+             "  --every M       keep every M-th frame: M, 2M, ... (default 1)\n"
+             "  --size WxH      picture size in pixels (default 640x480)\n"
+             "  --zoom D        the camera's distance from the scene, as the screensaver's (default 10);\n"
+             "                  a negative D is the camera's offset along z instead: -10 is the same camera\n"
+             "  --out DIR       write the kept frames as DIR/frame-NNNNNN.png (DIR is made if missing)\n"
+             "  --hash          print \"FRAME HASH\" per kept frame: a hash of the whole simulation state\n"
+             "  --video FILE    encode the kept frames at 60 frames per second with ffmpeg\n"
+             "  --threads N     PNG encoder threads, 1 to 64 (default: one per four cores, 1 to 3)\n"
+             "  --help          show this text\n"
+             "\n"
+             "Exit status: 0 done, 1 could not write, set up or encode, 2 bad arguments,\n"
+             "130 or 143 stopped by SIGINT or SIGTERM (the unfinished files are removed).\n",
+             (int)kScenarioFrames);
+    return usage;
 }
 
 // A whole decimal number from low to high, nothing else in the text.
@@ -74,14 +84,15 @@ static int ParseSize(const char* text, int* width, int* height) {
     return 1;
 }
 
+// A distance D > 0 puts the camera at offset -D; a negative number is the offset itself. Zero is neither.
 static int ParseZoom(const char* text, float* zoom) {
     char* end = nullptr;
     errno = 0;
     float parsed = strtof(text, &end);
-    if (!text[0] || errno || *end || !isfinite(parsed)) {
+    if (!text[0] || errno || *end || !isfinite(parsed) || parsed == 0.0f) {
         return 0;
     }
-    *zoom = parsed;
+    *zoom = parsed > 0.0f ? -parsed : parsed;
     return 1;
 }
 
@@ -158,7 +169,7 @@ int ParseFramesOptions(int argc, char** argv, FramesOptions* options, char* erro
             }
         } else if (!strcmp(name, "--zoom")) {
             if (!ParseZoom(value, &options->zoom)) {
-                snprintf(error, errorSize, "--zoom needs a number, not '%s'", value);
+                snprintf(error, errorSize, "--zoom needs a distance above 0 or a negative offset, not '%s'", value);
                 return 0;
             }
         } else if (!value[0]) {

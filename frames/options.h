@@ -11,7 +11,7 @@ struct FramesOptions {
     int every;
     int width;
     int height;
-    float zoom;
+    float zoom;          // the camera's offset along z, as g_zoom: minus the distance
     const char* outDir;  // null: no pictures
     const char* video;   // null: no video
     int threads;         // PNG encoder threads; 0: one per spare core

@@ -8,44 +8,30 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <string>
-
 #include "scene/scene.h"
+#include "scene/star_folder.h"
 
 #ifndef GALAXIES_FRAMES_DATA_FROM_BIN
 #define GALAXIES_FRAMES_DATA_FROM_BIN "../share/games/galaxies"
 #endif
 
-static int HasStar(const std::string& folder) { return access((folder + "/Data/Star.bmp").c_str(), R_OK) == 0; }
+static char s_programFolder[PATH_MAX];
+static char s_installedFolder[PATH_MAX];
+static const char* s_starFolder;
 
-static std::string InstalledFolder() {
-    char self[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) {
-        return std::string();
+static const char* FoundFolder() {
+    static int looked;
+    if (!looked) {
+        looked = 1;
+        s_starFolder = FindInstalledStarFolder(GALAXIES_FRAMES_DATA_FROM_BIN, s_programFolder, s_installedFolder,
+                                               sizeof s_programFolder);
     }
-    self[length] = 0;
-    char* slash = strrchr(self, '/');
-    if (!slash) {
-        return std::string();
-    }
-    *slash = 0;
-    return std::string(self) + "/" GALAXIES_FRAMES_DATA_FROM_BIN;
+    return s_starFolder;
 }
 
 const char* StarFolder() {
-    static std::string folder;
-    if (folder.empty()) {
-        folder = ".";
-        if (!HasStar(folder)) {
-            std::string installed = InstalledFolder();
-            char resolved[PATH_MAX];
-            if (!installed.empty() && HasStar(installed) && realpath(installed.c_str(), resolved)) {
-                folder = resolved;
-            }
-        }
-    }
-    return folder.c_str();
+    const char* folder = FoundFolder();
+    return folder ? folder : ".";
 }
 
 int SetupSceneInStarFolder() {
@@ -68,11 +54,17 @@ int SetupSceneInStarFolder() {
 }
 
 void PrintStarFolder() {
-    const char* folder = StarFolder();
-    if (!strcmp(folder, ".")) {
-        printf("\nStar picture: Data/Star.bmp in the working folder%s.\n",
-               HasStar(".") ? "" : " (there is none here, and no installed one)");
-    } else {
+    const char* folder = FoundFolder();
+    if (!folder) {
+        printf(
+            "\nStar picture: none; Data/Star.bmp is not in the working folder, nor beside the tool (%s), nor "
+            "in the installed data folder (%s).\n",
+            s_programFolder, s_installedFolder);
+    } else if (folder == s_programFolder) {
+        printf("\nStar picture: %s/Data/Star.bmp, beside the tool (the working folder has none).\n", folder);
+    } else if (folder == s_installedFolder) {
         printf("\nStar picture: %s/Data/Star.bmp, the installed one (the working folder has none).\n", folder);
+    } else {
+        printf("\nStar picture: Data/Star.bmp in the working folder.\n");
     }
 }

@@ -1,9 +1,9 @@
-// Where galaxy-frames finds Data/Star.bmp: in the working folder, as the program does, or else in the
-// folder that an installed copy of the tool has its data in.
+// Which Data/Star.bmp galaxy-frames reads: the working folder's, as the program does, or else the one beside
+// the tool, or else the installed one (scene/star_folder.h gives the order).
 #pragma once
 
-// The folder whose Data/Star.bmp the tool reads: "." when the working folder has one, else the installed
-// data folder when it has one, else "." (and the set-up then fails as it would without the fallback).
+// The folder whose Data/Star.bmp the tool reads; "." when no folder has one (and the set-up then fails as
+// it would in a folder without it).
 const char* StarFolder();
 
 // Runs the scene set-up in StarFolder() and comes back to the working folder; nonzero on success.

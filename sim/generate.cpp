@@ -26,7 +26,7 @@ void CreateGalaxySim() {
         g_sim = static_cast<GalaxySim*>(calloc(1, sizeof(GalaxySim)));
         if (!g_sim) return;
     }
-    g_sim->encounterSteps = 200;
+    g_sim->encounterSteps = kEncounterSteps;
     GenerateScenario();
 }
 

@@ -41,6 +41,11 @@ struct GalaxySim {
 
 extern GalaxySim* g_sim;
 
+// The time scale of every scenario, which CreateGalaxySim gives encounterSteps, and the frames a scenario is
+// shown for: the step that takes frameCount past 4 * encounterSteps draws the last of them.
+const int32_t kEncounterSteps = 200;
+const int32_t kScenarioFrames = 4 * kEncounterSteps + 1;
+
 void SeedRandom(uint32_t seed);
 int32_t RandomInt();
 double UnitRandom();

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-windows}
 
-command -v x86_64-w64-mingw32-g++ >/dev/null || tools/install-deps.sh all
+tools/install-deps.sh windows
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
   -DGALAXIES_WERROR="${GALAXIES_WERROR:-OFF}"
 cmake --build "$build" -j"$(nproc)" --target galaxies galaxies_scr

@@ -301,7 +301,7 @@ check_screenshots() {
 # judges the pictures of every desktop test; prints its lit pixels, colours and spread, or why it could not.
 # shotstat is built in the root, with the compiler that the build put there.
 stars_in() {
-  in_root "{ [ -x /tmp/shotstat ] || g++ -O2 -std=c++17 -o /tmp/shotstat tests/e2e/shotstat.cpp; } &&
+  in_root "{ [ -x /tmp/shotstat ] || g++ -O2 -std=c++17 -o /tmp/shotstat tests/desktop/shotstat.cpp; } &&
     convert $1 ${2:+-crop $2 +repage} +set comment -depth 8 ppm:/tmp/shot.ppm && /tmp/shotstat stars /tmp/shot.ppm" 2>&1
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, when any is missing.
-# Usage: tools/install-deps.sh [build|virtual|test|all|web|cpus|fresh|format|package|diffoscope|screensaver]   (build:
-# the program; virtual: with a virtual display for run.sh; test: every test; all: the tests and the Windows
-# build too; web: the web page, its browsers and its tests; cpus: builds for other CPUs; fresh: what
+# Usage: tools/install-deps.sh [build|virtual|test|windows|clang|all|web|cpus|fresh|format|package|diffoscope|screensaver]
+# (build: the program; virtual: with a virtual display for run.sh; test: what ./test.sh builds and runs;
+# windows: the Windows build and its tests under Wine; clang: the fuzz targets and the Clang build of the
+# state hashes; all: every one of those; web: the web page, its browsers and its tests; cpus: builds for other CPUs; fresh: what
 # tools/fresh-machine-check.sh needs; format: the style checker; package: what tools/package.sh needs, the
 # three builds' compilers too; diffoscope: to explain two builds that differ; screensaver: the screensaver's
 # tests with the real daemons, whose brand-new root installs them again for itself)
@@ -19,16 +20,16 @@ build=(cmake make g++ pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-m
 # A virtual display, its screenshots and keys. SDL's message boxes draw with the X server's core fonts,
 # which are only a recommends of Xvfb's and so are left out by --no-install-recommends.
 virtual=(xvfb xfonts-base xdotool x11-apps x11-utils imagemagick)
-# The tests and benchmarks: GoogleTest, Benchmark, clang's sanitizers and libFuzzer, valgrind; the X tests'
-# helper reads the cursor through XFixes, the soak runs count X resources; ffmpeg for galaxy-frames' video;
-# MPFR for the rounding tests.
-test=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev valgrind libxfixes-dev libxres-dev
-  ffmpeg libmpfr-dev)
+# The tests and benchmarks of ./test.sh: GoogleTest, Benchmark; the X tests' helper reads the cursor through
+# XFixes, the soak runs count X resources; ffmpeg for galaxy-frames' video; MPFR for the rounding tests.
+test=(libgtest-dev libgmock-dev libbenchmark-dev libxfixes-dev libxres-dev ffmpeg libmpfr-dev)
 # The end-to-end tests run the demo under real window managers as well, and on a Wayland desktop: sway,
 # its XWayland, screenshots (grim), keys (wtype) and its window tree read with jq.
 test+=(fluxbox openbox sway xwayland grim wtype jq)
 # The Windows build and its tests under Wine; the installer's shortcuts are read with lnkinfo.
 windows=(g++-mingw-w64-x86-64 wine64 wine liblnk-utils)
+# Clang: libFuzzer and its sanitizers for the fuzz targets, and a third compiler for the state hashes.
+clang=(clang libclang-rt-14-dev)
 # The web page: Emscripten, the browsers its tests drive, and npm for Playwright and Puppeteer (which some
 # nodejs builds carry). Firefox has WebGL only on an X display, so its tests run in Xvfb.
 web=(cmake make emscripten chromium nodejs firefox-esr xvfb)
@@ -56,7 +57,9 @@ case $what in
   build) packages=("${build[@]}") ;;
   virtual) packages=("${build[@]}" "${virtual[@]}") ;;
   test) packages=("${build[@]}" "${virtual[@]}" "${test[@]}") ;;
-  all) packages=("${build[@]}" "${virtual[@]}" "${test[@]}" "${windows[@]}") ;;
+  windows) packages=("${build[@]}" "${virtual[@]}" "${windows[@]}") ;;
+  clang) packages=("${build[@]}" "${clang[@]}") ;;
+  all) packages=("${build[@]}" "${virtual[@]}" "${test[@]}" "${windows[@]}" "${clang[@]}") ;;
   web) packages=("${web[@]}") ;;
   fresh) packages=("${fresh[@]}") ;;
   cpus) packages=("${cpus[@]}") ;;
@@ -65,7 +68,7 @@ case $what in
   diffoscope) packages=("${diffoscope[@]}") ;;
   screensaver) packages=("${build[@]}" "${windows[@]}" emscripten "${package[@]}" "${virtual[@]}" "${screensaver[@]}") ;;
   *)
-    echo "usage: tools/install-deps.sh [build|virtual|test|all|web|cpus|fresh|format|package|diffoscope|screensaver]" >&2
+    echo "usage: tools/install-deps.sh [build|virtual|test|windows|clang|all|web|cpus|fresh|format|package|diffoscope|screensaver]" >&2
     exit 2
     ;;
 esac

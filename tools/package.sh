@@ -219,7 +219,7 @@ cp "$work/web/app/icons/"*.png "$web/icons/"
 cp Data/Star.bmp "$web/Data/"
 cp packaging/web/index.html LICENSE "$web/"
 # The service worker names the bundle's files, index.html among them, and their digest.
-tools/web/stamp-worker.sh "$web"
+tools/web/stamp-worker.sh "$web" "$work/web/version"
 chmod 644 "$web"/*.* "$web/LICENSE" "$web/icons/"*
 stamp "$work/bundle"
 tar -C "$work/bundle" --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \

@@ -7,9 +7,8 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <string>
-
 #include "platform/win32.h"
+#include "scene/star_folder.h"
 #include "saver/saver.h"
 #include "saver/seed.h"
 
@@ -21,22 +20,18 @@ int64_t SaverClock() {
 
 void ReportSaverFailure(SaverMode, const char* text) { fprintf(stderr, "galaxies: %s\n", text); }
 
-static bool HasStar(const std::string& folder) { return access((folder + "/Data/Star.bmp").c_str(), R_OK) == 0; }
-
 // The loader reads Data/Star.bmp from the working folder, and the daemon starts hacks anywhere: the hack goes
-// to the folder beside itself that has it (a build tree's), or else to the installed data folder.
+// to the folder that has it, in the order of every program that may be started anywhere (a build tree's copy
+// is the one beside the hack).
 static bool EnterStarFolder() {
-    char self[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) return HasStar(".");
-    self[length] = '\0';
-    std::string beside(self);
-    beside.erase(beside.rfind('/') + 1);
-    const std::string installed = beside + GALAXIES_HACK_DATA;
-    for (const std::string& folder : {beside, installed})
-        if (HasStar(folder)) return chdir(folder.c_str()) == 0;
-    fprintf(stderr, "galaxies: no Data/Star.bmp beside %s, nor in %s\n", self, installed.c_str());
-    return false;
+    char program[PATH_MAX], installed[PATH_MAX];
+    const char* folder = FindInstalledStarFolder(GALAXIES_HACK_DATA, program, installed, sizeof program);
+    if (!folder) {
+        fprintf(stderr, "galaxies: no Data/Star.bmp in the working folder, nor beside the hack (%s), nor in %s\n",
+                program, installed);
+        return false;
+    }
+    return chdir(folder) == 0;
 }
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {

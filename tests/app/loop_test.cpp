@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/window/scene_window_fixture.h"
+#include "tests/support/scene_window_fixture.h"
 
 namespace {
 
@@ -12,24 +12,26 @@ struct OpenedWindow {
     bool fullscreen;
 };
 
+// A row names what it sets; the rest keep these defaults: No to the start question, 640 x 480 offered, the
+// star file there, nothing refused, no zoom, one teardown, no box after the question, no key down.
 struct LoopCase {
-    std::string name;
-    std::deque<int> answers;  // the start question's first, then any later box
-    bool modesOffered;
-    bool noStarFile;
-    std::string refused;  // an operation refused on its refusedCall-th call
-    int refusedCall;
-    std::vector<FakeScriptStep> script;
+    std::string name = "";
+    std::deque<int> answers = {IDNO};  // the start question's first, then any later box
+    bool modesOffered = true;
+    bool noStarFile = false;
+    std::string refused = "";  // an operation refused on its refusedCall-th call
+    int refusedCall = 0;
+    std::vector<FakeScriptStep> script = {};
 
-    int exitCode;
-    int frames;  // drawn since the last scene set-up, or -1
-    int swaps;
-    std::string zoomSteps;       // '-' Page Up and '+' Page Down, in the order applied
-    std::string otherZoomOrder;  // a different order that must give a different zoom, or empty
-    std::vector<OpenedWindow> windows;
-    int teardowns;                   // class unregistrations, one per CloseSceneWindow
-    std::vector<std::string> boxes;  // texts after the start question
-    std::vector<int> keysDown;       // afterwards
+    int exitCode = 0;
+    int frames = 0;  // drawn since the last scene set-up, or -1
+    int swaps = 0;
+    std::string zoomSteps = "";       // '-' Page Up and '+' Page Down, in the order applied
+    std::string otherZoomOrder = "";  // a different order that must give a different zoom, or empty
+    std::vector<OpenedWindow> windows = {};
+    int teardowns = 1;                    // class unregistrations, one per CloseSceneWindow
+    std::vector<std::string> boxes = {};  // texts after the start question
+    std::vector<int> keysDown = {};       // afterwards
 };
 
 FakeScriptStep AtPeek(int count, std::vector<FakeInput> inputs, std::function<void()> action = nullptr) {
@@ -51,103 +53,130 @@ std::vector<LoopCase> LoopCases() {
     const OpenedWindow start{"Quorlith", false};
     const OpenedWindow startFullscreen{"Quorlith", true};
     std::vector<LoopCase> cases;
-    // A table: its rows are kept as written, several fields a line.
+    // A table: each row names its setting, its script, then what it must give, a few fields a line.
     // clang-format off
 
     // Escape.
-    cases.push_back({"EscapeWhileActive", {IDNO}, true, false, "", 0, {AtPeek(3, {FakeKeyDown(VK_ESCAPE)})},
-                     VK_ESCAPE, 3, 2, "", "", {start}, 1, {}, {VK_ESCAPE}});
-    cases.push_back({"EscapeWhileMinimised", {IDNO}, true, false, "", 0,
-                     {AtPeek(2, {FakeMinimise()}), AtPeek(4, {FakeKeyDown(VK_ESCAPE)})}, VK_ESCAPE, 1, 2, "", "",
-                     {start}, 1, {}, {VK_ESCAPE}});
-    cases.push_back({"EscapeExitsWithTheLastMessagesWParam", {IDNO}, true, false, "", 0,
-                     {AtPeek(2, {FakeKeyDown(VK_ESCAPE), FakeKeyDown('Q')})}, 'Q', 2, 1, "", "", {start}, 1, {},
-                     {VK_ESCAPE, 'Q'}});
+    cases.push_back({.name = "EscapeWhileActive",
+                     .script = {AtPeek(3, {FakeKeyDown(VK_ESCAPE)})},
+                     .exitCode = VK_ESCAPE, .frames = 3, .swaps = 2, .windows = {start}, .keysDown = {VK_ESCAPE}});
+    cases.push_back({.name = "EscapeWhileMinimised",
+                     .script = {AtPeek(2, {FakeMinimise()}), AtPeek(4, {FakeKeyDown(VK_ESCAPE)})},
+                     .exitCode = VK_ESCAPE, .frames = 1, .swaps = 2, .windows = {start}, .keysDown = {VK_ESCAPE}});
+    cases.push_back({.name = "EscapeExitsWithTheLastMessagesWParam",
+                     .script = {AtPeek(2, {FakeKeyDown(VK_ESCAPE), FakeKeyDown('Q')})},
+                     .exitCode = 'Q', .frames = 2, .swaps = 1, .windows = {start}, .keysDown = {VK_ESCAPE, 'Q'}});
     // The minimise command is the last message taken; what it sends on is not taken off the queue.
-    cases.push_back({"EscapeThenMinimised", {IDNO}, true, false, "", 0,
-                     {AtPeek(2, {FakeKeyDown(VK_ESCAPE), FakeMinimise()})}, SC_MINIMIZE, 1, 1, "", "", {start}, 1,
-                     {}, {VK_ESCAPE}});
+    cases.push_back({.name = "EscapeThenMinimised",
+                     .script = {AtPeek(2, {FakeKeyDown(VK_ESCAPE), FakeMinimise()})},
+                     .exitCode = SC_MINIMIZE, .frames = 1, .swaps = 1, .windows = {start}, .keysDown = {VK_ESCAPE}});
 
     // The close request.
-    cases.push_back({"CloseRequest", {IDNO}, true, false, "", 0, {AtPeek(3, {FakeCloseRequest()})}, 0, 2, 2, "", "",
-                     {start}, 1, {}, {}});
-    cases.push_back({"CloseRequestAfterAKey", {IDNO}, true, false, "", 0,
-                     {AtPeek(2, {FakeKeyDown('Q'), FakeCloseRequest()})}, 0, 1, 1, "", "", {start}, 1, {}, {'Q'}});
+    cases.push_back({.name = "CloseRequest",
+                     .script = {AtPeek(3, {FakeCloseRequest()})},
+                     .exitCode = 0, .frames = 2, .swaps = 2, .windows = {start}});
+    cases.push_back({.name = "CloseRequestAfterAKey",
+                     .script = {AtPeek(2, {FakeKeyDown('Q'), FakeCloseRequest()})},
+                     .exitCode = 0, .frames = 1, .swaps = 1, .windows = {start}, .keysDown = {'Q'}});
     // A key that comes after the close request, before the loop has taken the quit, is still handled.
-    cases.push_back({"AKeyAfterTheCloseRequest", {IDNO}, true, false, "", 0,
-                     {AtPeek(3, {FakeCloseRequest()}), AtPeek(4, {FakeKeyDown('Q')})}, 0, 2, 2, "", "", {start}, 1, {},
-                     {'Q'}});
-    cases.push_back({"CloseRequestWhileMinimised", {IDNO}, true, false, "", 0,
-                     {AtPeek(2, {FakeMinimise()}), AtPeek(4, {FakeCloseRequest()})}, 0, 1, 2, "", "", {start}, 1, {},
-                     {}});
+    cases.push_back({.name = "AKeyAfterTheCloseRequest",
+                     .script = {AtPeek(3, {FakeCloseRequest()}), AtPeek(4, {FakeKeyDown('Q')})},
+                     .exitCode = 0, .frames = 2, .swaps = 2, .windows = {start}, .keysDown = {'Q'}});
+    cases.push_back({.name = "CloseRequestWhileMinimised",
+                     .script = {AtPeek(2, {FakeMinimise()}), AtPeek(4, {FakeCloseRequest()})},
+                     .exitCode = 0, .frames = 1, .swaps = 2, .windows = {start}});
 
     // Zoom.
-    cases.push_back({"PageUpAndPageDownTogetherDecreaseFirst", {IDNO}, true, false, "", 0,
-                     {AtPeek(1, {FakeKeyDown(VK_PRIOR)}), AtPeek(32, {FakeKeyDown(VK_NEXT)}),
-                      AtPeek(35, {FakeKeyDown(VK_ESCAPE)})},
-                     VK_ESCAPE, 33, 32, std::string(30, '-') + "-+-+", std::string(30, '-') + "+-+-", {start}, 1, {},
-                     {VK_PRIOR, VK_NEXT, VK_ESCAPE}});
-    cases.push_back({"PageDownHasNoBound", {IDNO}, true, false, "", 0,
-                     {AtPeek(1, {FakeKeyDown(VK_NEXT)}), AtPeek(62, {FakeKeyDown(VK_ESCAPE)})}, VK_ESCAPE, 61, 60,
-                     std::string(60, '+'), "", {start}, 1, {}, {VK_NEXT, VK_ESCAPE}});
+    cases.push_back({.name = "PageUpAndPageDownTogetherDecreaseFirst",
+                     .script = {AtPeek(1, {FakeKeyDown(VK_PRIOR)}), AtPeek(32, {FakeKeyDown(VK_NEXT)}),
+                                AtPeek(35, {FakeKeyDown(VK_ESCAPE)})},
+                     .exitCode = VK_ESCAPE, .frames = 33, .swaps = 32, .zoomSteps = std::string(30, '-') + "-+-+",
+                     .otherZoomOrder = std::string(30, '-') + "+-+-", .windows = {start},
+                     .keysDown = {VK_PRIOR, VK_NEXT, VK_ESCAPE}});
+    cases.push_back({.name = "PageDownHasNoBound",
+                     .script = {AtPeek(1, {FakeKeyDown(VK_NEXT)}), AtPeek(62, {FakeKeyDown(VK_ESCAPE)})},
+                     .exitCode = VK_ESCAPE, .frames = 61, .swaps = 60, .zoomSteps = std::string(60, '+'),
+                     .windows = {start}, .keysDown = {VK_NEXT, VK_ESCAPE}});
     // Near zero a step in double precision would round differently, on the way up and on the way down.
-    cases.push_back({"PageDownInSinglePrecision", {IDNO}, true, false, "", 0,
-                     {AtPeek(1, {FakeKeyDown(VK_NEXT)}), AtPeek(52, {FakeKeyDown(VK_ESCAPE)})}, VK_ESCAPE, 51, 50,
-                     std::string(50, '+'), "", {start}, 1, {}, {VK_NEXT, VK_ESCAPE}});
-    cases.push_back({"PageUpInSinglePrecision", {IDNO}, true, false, "", 0,
-                     {AtPeek(1, {FakeKeyDown(VK_NEXT)}), AtPeek(53, {FakeKeyUp(VK_NEXT), FakeKeyDown(VK_PRIOR)}),
-                      AtPeek(56, {FakeKeyDown(VK_ESCAPE)})},
-                     VK_ESCAPE, 53, 52, std::string(51, '+') + "-", "", {start}, 1, {}, {VK_PRIOR, VK_ESCAPE}});
+    cases.push_back({.name = "PageDownInSinglePrecision",
+                     .script = {AtPeek(1, {FakeKeyDown(VK_NEXT)}), AtPeek(52, {FakeKeyDown(VK_ESCAPE)})},
+                     .exitCode = VK_ESCAPE, .frames = 51, .swaps = 50, .zoomSteps = std::string(50, '+'),
+                     .windows = {start}, .keysDown = {VK_NEXT, VK_ESCAPE}});
+    cases.push_back({.name = "PageUpInSinglePrecision",
+                     .script = {AtPeek(1, {FakeKeyDown(VK_NEXT)}),
+                                AtPeek(53, {FakeKeyUp(VK_NEXT), FakeKeyDown(VK_PRIOR)}),
+                                AtPeek(56, {FakeKeyDown(VK_ESCAPE)})},
+                     .exitCode = VK_ESCAPE, .frames = 53, .swaps = 52, .zoomSteps = std::string(51, '+') + "-",
+                     .windows = {start}, .keysDown = {VK_PRIOR, VK_ESCAPE}});
     // Repeats are more messages, not more steps: the zoom moves once per idle pass.
-    cases.push_back({"PageUpOncePerPass", {IDNO}, true, false, "", 0,
-                     {AtPeek(2, {FakeKeyDown(VK_PRIOR), FakeKeyDown(VK_PRIOR), FakeKeyDown(VK_PRIOR)}),
-                      AtPeek(7, {FakeKeyDown(VK_ESCAPE)})},
-                     VK_ESCAPE, 4, 3, "--", "", {start}, 1, {}, {VK_PRIOR, VK_ESCAPE}});
-    cases.push_back({"EveryWaitingMessageBeforeThePass", {IDNO}, true, false, "", 0,
-                     {AtPeek(2, {FakeKeyDown(VK_PRIOR), FakeKeyUp(VK_PRIOR)}), AtPeek(5, {FakeKeyDown(VK_ESCAPE)})},
-                     VK_ESCAPE, 3, 2, "", "", {start}, 1, {}, {VK_ESCAPE}});
+    cases.push_back({.name = "PageUpOncePerPass",
+                     .script = {AtPeek(2, {FakeKeyDown(VK_PRIOR), FakeKeyDown(VK_PRIOR), FakeKeyDown(VK_PRIOR)}),
+                                AtPeek(7, {FakeKeyDown(VK_ESCAPE)})},
+                     .exitCode = VK_ESCAPE, .frames = 4, .swaps = 3, .zoomSteps = "--", .windows = {start},
+                     .keysDown = {VK_PRIOR, VK_ESCAPE}});
+    cases.push_back({.name = "EveryWaitingMessageBeforeThePass",
+                     .script = {AtPeek(2, {FakeKeyDown(VK_PRIOR), FakeKeyUp(VK_PRIOR)}),
+                                AtPeek(5, {FakeKeyDown(VK_ESCAPE)})},
+                     .exitCode = VK_ESCAPE, .frames = 3, .swaps = 2, .windows = {start}, .keysDown = {VK_ESCAPE}});
 
     // F1.
-    cases.push_back({"F1TogglesOncePerKeyDownAndKeepsTheOtherKeys", {IDNO}, true, false, "", 0,
-                     {AtPeek(2, {FakeKeyDown(VK_F1), FakeKeyDown(VK_PRIOR), FakeKeyDown('A')}),
-                      AtPeek(7, {FakeKeyDown(VK_ESCAPE)})},
-                     VK_ESCAPE, 2, 3, "--", "", {start, {"OrvendelWIN", true}}, 2, {}, {VK_PRIOR, 'A', VK_ESCAPE}});
-    cases.push_back({"F1RepeatTogglesAgain", {IDNO}, true, false, "", 0,
-                     {AtPeek(2, {FakeKeyDown(VK_F1)}), AtPeek(4, {FakeKeyDown(VK_F1)}),
-                      AtPeek(6, {FakeKeyDown(VK_ESCAPE)})},
-                     VK_ESCAPE, 1, 3, "", "", {start, {"OrvendelWIN", true}, {"OrvendelWIN", false}}, 3, {},
-                     {VK_ESCAPE}});
-    cases.push_back({"F1FromFullscreen", {IDYES}, true, false, "", 0,
-                     {AtPeek(2, {FakeKeyDown(VK_F1)}), AtPeek(4, {FakeKeyDown(VK_ESCAPE)})}, VK_ESCAPE, 1, 2, "", "",
-                     {startFullscreen, {"OrvendelWIN", false}}, 2, {}, {VK_ESCAPE}});
-    cases.push_back({"F1ReopeningFailsAtTheWindow", {IDNO}, true, false, "CreateWindowExA", 2,
-                     {AtPeek(2, {FakeKeyDown(VK_F1)})}, 1, -1, 2, "", "", {start}, 2, {"Window Creation Error."}, {}});
-    cases.push_back({"F1ReopeningFailsAtTheScene", {IDNO}, true, false, "", 0,
-                     {AtPeek(2, {FakeKeyDown(VK_F1)}, [] { std::filesystem::remove("Data/Star.bmp"); })}, 1, -1, 2,
-                     "", "", {start, {"OrvendelWIN", true}}, 2, {"Initialization Failed."}, {}});
-    cases.push_back({"F1FullscreenRefusedAnsweredNo", {IDNO, IDNO}, false, false, "", 0,
-                     {AtPeek(2, {FakeKeyDown(VK_F1)})}, 1, -1, 2, "", "", {start}, 1,
-                     {kFallbackQuestion, "Program Will Now Close."}, {}});
-    cases.push_back({"F1AsksForFullscreenAgainAfterTheFallback", {IDYES, IDYES, IDYES}, false, false, "", 0,
-                     {AtPeek(2, {FakeKeyDown(VK_F1)}), AtPeek(4, {FakeKeyDown(VK_ESCAPE)})}, VK_ESCAPE, 1, 2, "", "",
-                     {start, {"OrvendelWIN", false}}, 2, {kFallbackQuestion, kFallbackQuestion}, {VK_ESCAPE}});
+    cases.push_back({.name = "F1TogglesOncePerKeyDownAndKeepsTheOtherKeys",
+                     .script = {AtPeek(2, {FakeKeyDown(VK_F1), FakeKeyDown(VK_PRIOR), FakeKeyDown('A')}),
+                                AtPeek(7, {FakeKeyDown(VK_ESCAPE)})},
+                     .exitCode = VK_ESCAPE, .frames = 2, .swaps = 3, .zoomSteps = "--",
+                     .windows = {start, {"OrvendelWIN", true}}, .teardowns = 2,
+                     .keysDown = {VK_PRIOR, 'A', VK_ESCAPE}});
+    cases.push_back({.name = "F1RepeatTogglesAgain",
+                     .script = {AtPeek(2, {FakeKeyDown(VK_F1)}), AtPeek(4, {FakeKeyDown(VK_F1)}),
+                                AtPeek(6, {FakeKeyDown(VK_ESCAPE)})},
+                     .exitCode = VK_ESCAPE, .frames = 1, .swaps = 3,
+                     .windows = {start, {"OrvendelWIN", true}, {"OrvendelWIN", false}}, .teardowns = 3,
+                     .keysDown = {VK_ESCAPE}});
+    cases.push_back({.name = "F1FromFullscreen", .answers = {IDYES},
+                     .script = {AtPeek(2, {FakeKeyDown(VK_F1)}), AtPeek(4, {FakeKeyDown(VK_ESCAPE)})},
+                     .exitCode = VK_ESCAPE, .frames = 1, .swaps = 2,
+                     .windows = {startFullscreen, {"OrvendelWIN", false}}, .teardowns = 2, .keysDown = {VK_ESCAPE}});
+    cases.push_back({.name = "F1ReopeningFailsAtTheWindow", .refused = "CreateWindowExA", .refusedCall = 2,
+                     .script = {AtPeek(2, {FakeKeyDown(VK_F1)})},
+                     .exitCode = 1, .frames = -1, .swaps = 2, .windows = {start}, .teardowns = 2,
+                     .boxes = {"Window Creation Error."}});
+    cases.push_back({.name = "F1ReopeningFailsAtTheScene",
+                     .script = {AtPeek(2, {FakeKeyDown(VK_F1)}, [] { std::filesystem::remove("Data/Star.bmp"); })},
+                     .exitCode = 1, .frames = -1, .swaps = 2, .windows = {start, {"OrvendelWIN", true}}, .teardowns = 2,
+                     .boxes = {"Initialization Failed."}});
+    cases.push_back({.name = "F1FullscreenRefusedAnsweredNo", .answers = {IDNO, IDNO}, .modesOffered = false,
+                     .script = {AtPeek(2, {FakeKeyDown(VK_F1)})},
+                     .exitCode = 1, .frames = -1, .swaps = 2, .windows = {start},
+                     .boxes = {kFallbackQuestion, "Program Will Now Close."}});
+    cases.push_back({.name = "F1AsksForFullscreenAgainAfterTheFallback", .answers = {IDYES, IDYES, IDYES},
+                     .modesOffered = false,
+                     .script = {AtPeek(2, {FakeKeyDown(VK_F1)}), AtPeek(4, {FakeKeyDown(VK_ESCAPE)})},
+                     .exitCode = VK_ESCAPE, .frames = 1, .swaps = 2, .windows = {start, {"OrvendelWIN", false}},
+                     .teardowns = 2, .boxes = {kFallbackQuestion, kFallbackQuestion}, .keysDown = {VK_ESCAPE}});
 
     // Minimised.
-    cases.push_back({"MinimisedDrawsNothingButSwapsAndZooms", {IDNO}, true, false, "", 0,
-                     {AtPeek(2, {FakeMinimise(), FakeKeyDown(VK_PRIOR)}), AtPeek(7, {FakeKeyDown(VK_ESCAPE)})},
-                     VK_ESCAPE, 1, 4, "---", "", {start}, 1, {}, {VK_PRIOR, VK_ESCAPE}});
-    cases.push_back({"RestoredDrawsAgain", {IDNO}, true, false, "", 0,
-                     {AtPeek(2, {FakeMinimise()}), AtPeek(5, {FakeRestore()}), AtPeek(7, {FakeKeyDown(VK_ESCAPE)})},
-                     VK_ESCAPE, 3, 4, "", "", {start}, 1, {}, {VK_ESCAPE}});
+    cases.push_back({.name = "MinimisedDrawsNothingButSwapsAndZooms",
+                     .script = {AtPeek(2, {FakeMinimise(), FakeKeyDown(VK_PRIOR)}),
+                                AtPeek(7, {FakeKeyDown(VK_ESCAPE)})},
+                     .exitCode = VK_ESCAPE, .frames = 1, .swaps = 4, .zoomSteps = "---", .windows = {start},
+                     .keysDown = {VK_PRIOR, VK_ESCAPE}});
+    cases.push_back({.name = "RestoredDrawsAgain",
+                     .script = {AtPeek(2, {FakeMinimise()}), AtPeek(5, {FakeRestore()}),
+                                AtPeek(7, {FakeKeyDown(VK_ESCAPE)})},
+                     .exitCode = VK_ESCAPE, .frames = 3, .swaps = 4, .windows = {start}, .keysDown = {VK_ESCAPE}});
 
     // Start-up.
-    cases.push_back({"FirstOpeningFails", {IDNO}, true, true, "", 0, {}, 1, -1, 0, "", "", {start}, 1,
-                     {"Initialization Failed."}, {}});
-    cases.push_back({"YesRunsFullscreen", {IDYES}, true, false, "", 0, {AtPeek(2, {FakeKeyDown(VK_ESCAPE)})},
-                     VK_ESCAPE, 2, 1, "", "", {startFullscreen}, 1, {}, {VK_ESCAPE}});
+    cases.push_back({.name = "FirstOpeningFails", .noStarFile = true,
+                     .exitCode = 1, .frames = -1, .swaps = 0, .windows = {start}, .boxes = {"Initialization Failed."}});
+    cases.push_back({.name = "YesRunsFullscreen", .answers = {IDYES},
+                     .script = {AtPeek(2, {FakeKeyDown(VK_ESCAPE)})},
+                     .exitCode = VK_ESCAPE, .frames = 2, .swaps = 1, .windows = {startFullscreen},
+                     .keysDown = {VK_ESCAPE}});
     // Only No means a window: a box that could not be shown answers 0.
-    cases.push_back({"AnyOtherAnswerRunsFullscreen", {0}, true, false, "", 0, {AtPeek(2, {FakeKeyDown(VK_ESCAPE)})},
-                     VK_ESCAPE, 2, 1, "", "", {startFullscreen}, 1, {}, {VK_ESCAPE}});
+    cases.push_back({.name = "AnyOtherAnswerRunsFullscreen", .answers = {0},
+                     .script = {AtPeek(2, {FakeKeyDown(VK_ESCAPE)})},
+                     .exitCode = VK_ESCAPE, .frames = 2, .swaps = 1, .windows = {startFullscreen},
+                     .keysDown = {VK_ESCAPE}});
     // clang-format on
     return cases;
 }

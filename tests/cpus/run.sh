@@ -17,7 +17,7 @@ test_bound=600
 probe_bound=300
 
 tools/install-deps.sh cpus
-cmake --build build -j"$(nproc)" --target rounding-digest rounded_math_tests >/dev/null
+tools/build-main.sh rounding-digest rounded_math_tests >/dev/null
 temp=$(mktemp -d "${TMPDIR:-/tmp}/galaxies-cpus.XXXXXX")
 trap 'rm -rf "$temp"' EXIT
 
@@ -48,6 +48,13 @@ for cpu in "${cpus[@]}"; do
     timeout "$probe_bound" "${emulator[@]}" "$dir/tools/probe/hash-probe" "$seed" "${frames[@]}" >"$temp/hashes-$cpu-$seed" &
   done
   timeout "$probe_bound" "${emulator[@]}" "$dir/tools/rounding/rounding-digest" >"$temp/digest-$cpu" &
+  # A seed past 32 bits is refused here too, where an unsigned long may have 32 (i686 runs no unit tests).
+  status=0
+  "${emulator[@]}" "$dir/tools/probe/hash-probe" 4294967296 1 >/dev/null 2>&1 || status=$?
+  if [ "$status" != 2 ]; then
+    echo "FAIL: $cpu: hash-probe 4294967296 gave status $status, not 2 for a seed out of range" >&2
+    failed=1
+  fi
   : >"$temp/ctest-$cpu.log"
   if [ "$cpu" != i686 ] &&
     ! ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" --timeout "$test_bound" >"$temp/ctest-$cpu.log" 2>&1; then

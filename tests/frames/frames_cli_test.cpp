@@ -36,7 +36,7 @@ TEST(FramesOptions, DefaultsAreOneScenarioAsTheProgramShowsIt) {
     std::vector<std::string> arguments = {"--seed", "7"};
     ASSERT_TRUE(Parse(arguments, &options, &error)) << error;
     EXPECT_EQ(options.seed, 7u);
-    EXPECT_EQ(options.frames, 801);
+    EXPECT_EQ(options.frames, 801);  // the program's scenario, frame 1 to the one before the next generation
     EXPECT_EQ(options.every, 1);
     EXPECT_EQ(options.width, 640);
     EXPECT_EQ(options.height, 480);
@@ -66,6 +66,21 @@ TEST(FramesOptions, ReadsEveryOptionInBothSpellings) {
     EXPECT_TRUE(options.hash);
 }
 
+// The screensaver's distance and the old offset name the same camera.
+TEST(FramesOptions, ZoomIsADistanceOrANegativeOffset) {
+    const struct {
+        const char* given;
+        float offset;
+    } cases[] = {{"10", -10.0f}, {"-10", -10.0f}, {"3", -3.0f}, {"40", -40.0f}, {"-6.5", -6.5f}, {"0.25", -0.25f}};
+    for (const auto& c : cases) {
+        FramesOptions options;
+        std::string error;
+        std::vector<std::string> arguments = {"--seed", "1", "--zoom", c.given};
+        ASSERT_TRUE(Parse(arguments, &options, &error)) << c.given << ": " << error;
+        EXPECT_EQ(options.zoom, c.offset) << c.given;
+    }
+}
+
 struct BadArguments {
     std::vector<std::string> arguments;
     const char* message;
@@ -86,8 +101,10 @@ const BadArguments kBadArguments[] = {
     {{"--seed", "1", "--size", "0x480"}, "--size needs WxH"},
     {{"--seed", "1", "--size", "640x480x2"}, "--size needs WxH"},
     {{"--seed", "1", "--size", "99999x10"}, "--size needs WxH"},
-    {{"--seed", "1", "--zoom", "near"}, "--zoom needs a number, not 'near'"},
-    {{"--seed", "1", "--zoom", "inf"}, "--zoom needs a number"},
+    {{"--seed", "1", "--zoom", "near"}, "--zoom needs a distance above 0 or a negative offset, not 'near'"},
+    {{"--seed", "1", "--zoom", "inf"}, "--zoom needs a distance above 0 or a negative offset, not 'inf'"},
+    {{"--seed", "1", "--zoom", "0"}, "--zoom needs a distance above 0 or a negative offset, not '0'"},
+    {{"--seed", "1", "--zoom", "-0.0"}, "--zoom needs a distance above 0 or a negative offset, not '-0.0'"},
     {{"--seed", "1", "--out", ""}, "--out needs a non-empty value"},
     {{"--seed", "1", "--hash=yes"}, "--hash takes no value"},
     {{"--seed", "1", "--video", "-h"}, "--video needs a name ending in the format's extension, such as .mp4, not '-h'"},

@@ -106,15 +106,16 @@ struct Case {
     int frame;
     int width;
     int height;
-    float zoom;
+    float zoom;         // the program's g_zoom
+    const char* given;  // --zoom: a distance, or the offset itself
 };
 
 // Seed 58258 makes four galaxies of 1456 to 1497 stars; frame 803 is the second frame of the
 // scenario that follows the seed's own, drawn on from the same random source.
 const Case kCases[] = {
-    {1, 1, 160, 120, -10.0f},
-    {58258, 40, 200, 150, -6.0f},
-    {12345, 803, 64, 48, -10.0f},
+    {1, 1, 160, 120, -10.0f, "-10"},
+    {58258, 40, 200, 150, -6.0f, "6"},
+    {12345, 803, 64, 48, -10.0f, "10"},
 };
 
 TEST(FramesRender, ToolFrameIsTheProgramsFrameForTheSeed) {
@@ -127,8 +128,8 @@ TEST(FramesRender, ToolFrameIsTheProgramsFrameForTheSeed) {
         char size[32];
         snprintf(size, sizeof size, "%dx%d", c.width, c.height);
         ToolRun run = RunTool({"--seed", std::to_string(c.seed), "--frames", std::to_string(c.frame), "--every",
-                               std::to_string(c.frame), "--size", size, "--zoom", std::to_string(c.zoom), "--out",
-                               out.string(), "--hash"});
+                               std::to_string(c.frame), "--size", size, "--zoom", c.given, "--out", out.string(),
+                               "--hash"});
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, program.hashLine);
         char name[64];

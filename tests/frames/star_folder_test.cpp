@@ -1,6 +1,7 @@
-// Which Data/Star.bmp galaxy-frames reads: the working folder's, as the program does, or else the one of
-// the tree it is installed in. Each case lays out an installed tree (the default layout: the tool in games/,
-// the picture in share/games/galaxies/Data/) with a copy of the tool, and a working folder beside it.
+// Which Data/Star.bmp galaxy-frames reads: the working folder's, as the program does, or else the one beside
+// the tool, or else the one of the tree it is installed in. Each case lays out an installed tree (the default
+// layout: the tool in games/, the picture in share/games/galaxies/Data/) with a copy of the tool, and a
+// working folder beside it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -40,20 +41,24 @@ ToolRun RunCopy(const fs::path& tool, const fs::path& cwd, const std::string& ar
     return run;
 }
 
-TEST(StarFolder, TheWorkingFoldersPictureFirstThenTheInstalledOne) {
+TEST(StarFolder, TheWorkingFoldersPictureFirstThenTheToolsThenTheInstalledOne) {
     struct Case {
         const char* name;
         Picture here;
+        Picture beside;  // in games/, beside the tool
         Picture installed;
         const char* helpSays;  // in the --help line that names the picture
         int status;            // of a one-frame run
     };
     const Case cases[] = {
-        {"both: the working folder's", kGood, kGood, "in the working folder.", 0},
-        // An empty picture here fails the set-up: the installed one is not taken instead.
-        {"a bad one here still wins", kEmpty, kGood, "in the working folder.", 1},
-        {"none here: the installed one", kNone, kGood, "the installed one (the working folder has none)", 0},
-        {"none anywhere", kNone, kNone, "(there is none here, and no installed one)", 1},
+        {"all three: the working folder's", kGood, kGood, kGood, "in the working folder.", 0},
+        // An empty picture here fails the set-up: another one is not taken instead.
+        {"a bad one here still wins", kEmpty, kGood, kGood, "in the working folder.", 1},
+        {"none here: the one beside the tool", kNone, kGood, kGood, "beside the tool (the working folder has none)", 0},
+        {"a bad one beside the tool still wins", kNone, kEmpty, kGood, "beside the tool", 1},
+        {"none here nor beside: the installed one", kNone, kNone, kGood,
+         "the installed one (the working folder has none)", 0},
+        {"none anywhere", kNone, kNone, kNone, "Star picture: none; Data/Star.bmp is not in the working folder", 1},
     };
     std::string wantHashes;
     for (const Case& c : cases) {
@@ -64,11 +69,12 @@ TEST(StarFolder, TheWorkingFoldersPictureFirstThenTheInstalledOne) {
         fs::copy_file(GALAXY_FRAMES, tree / "games/galaxy-frames");
         PutPicture(tree / "share/games/galaxies", c.installed);
         PutPicture(work, c.here);
+        PutPicture(tree / "games", c.beside);
 
         ToolRun help = RunCopy(tree / "games/galaxy-frames", work, "--help");
         EXPECT_EQ(help.status, 0) << c.name;
         EXPECT_NE(help.out.find(c.helpSays), std::string::npos) << c.name << ": " << help.out;
-        if (c.installed == kGood && c.here == kNone) {
+        if (c.installed == kGood && c.here == kNone && c.beside == kNone) {
             std::string installed = fs::canonical(tree / "share/games/galaxies").string() + "/Data/Star.bmp";
             EXPECT_NE(help.out.find("Star picture: " + installed), std::string::npos) << help.out;
         }

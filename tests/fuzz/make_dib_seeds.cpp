@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tests/scene/dib_writer.h"
+#include "tests/support/dib_writer.h"
 
 static int WriteSeed(const std::string& dir, const std::string& name, const std::vector<unsigned char>& bytes) {
     std::string path = dir + "/" + name;

@@ -9,6 +9,7 @@ seconds=${1:-60}
 jobs=${2:-1}
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 
+"$root/tools/install-deps.sh" clang
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DGALAXIES_FUZZ=ON -DGALAXIES_SANITIZE=ON -DGALAXIES_WERROR=ON
 cmake --build "$build" -j"$(nproc)" --target dib_fuzz make_dib_seeds png_coder_fuzz

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package on a brand-new Debian, as a user who only wants to watch: run in the fresh root by
 # tests/packages/run.sh, as a normal user who may use sudo, from the clone, with the .deb, the build tree's
-# state hashes of seed 58258 and shotstat (tests/e2e/shotstat.cpp) beside it. Installs the package as a user
+# state hashes of seed 58258 and shotstat (tests/desktop/shotstat.cpp) beside it. Installs the package as a user
 # would, checks that it pulled no compiler and no -dev package, then installs its own helpers and, in the
 # user's home, runs the demo under Xvfb and galaxy-frames, and finally removes the package and looks for
 # anything it left.

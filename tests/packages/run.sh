@@ -32,8 +32,7 @@ trap '[ -z "$deb_pid" ] || wait "$deb_pid"; rm -rf "$temp"' EXIT
 # The build tree's galaxy-frames, beside which the installed one and the page are judged.
 frames_tool() {
   tools/install-deps.sh test
-  [ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build -j"$(nproc)" --target galaxy-frames >/dev/null
+  tools/build-main.sh galaxy-frames >/dev/null
 }
 
 check_reproducible() {
@@ -67,7 +66,7 @@ check_deb() {
   frames_tool
   build/frames/galaxy-frames --seed 58258 --hash >"$temp/frames-58258.hashes"
   # What judges the screenshots in the root, as in every desktop test.
-  g++ -O2 -std=c++17 -o "$temp/shotstat" tests/e2e/shotstat.cpp
+  g++ -O2 -std=c++17 -o "$temp/shotstat" tests/desktop/shotstat.cpp
   # The root is kept past the check, its mounts gone, for the screenshots and lists the test left in it.
   local status=0 kept=$temp/root
   tools/fresh-machine-check.sh --user watcher --logs "$out/deb" --keep-root "$kept" --add "$deb" \

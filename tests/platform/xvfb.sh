@@ -63,7 +63,13 @@ wm_start() {
   esac
   WM_PID=$!
   on_exit '[ -z "$WM_PID" ] || kill "$WM_PID" 2>/dev/null'
-  poll 15 "$1 to manage the screen (its output: $OUT/wm.log)" wm_running
+  # A manager has started once it both frames windows and names itself on the root window (wm_running),
+  # which the keys' tools need to ask it to iconify or activate one. The two come in either order: openbox
+  # names itself before it has read its settings or loaded its theme, and before it handles a single request;
+  # fluxbox frames windows before it names itself. Its framing is seen with a window of the test's own (and
+  # not at all when the manager ends first).
+  "${XWIN:?}" managed 15 "$WM_PID" 2>>"$OUT/wm.log" || fail "$1 did not start (its output: $OUT/wm.log)"
+  poll 15 "$1 to name itself on the root window (its output: $OUT/wm.log)" wm_running
 }
 
 # The window that a window manager put around a client (the client itself when there is none).

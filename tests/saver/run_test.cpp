@@ -8,10 +8,10 @@
 #include "saver/options.h"
 #include "saver/saver.h"
 #include "scene/scene.h"
-#include "tests/scene/temp_dir.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/fake_win32.h"
 #include "tests/support/recording_gl.h"
-#include "tests/window/scene_window_fixture.h"
+#include "tests/support/scene_window_fixture.h"
 #include "window/window.h"
 
 // The saver's clock and failures, as its entry files give them: the clock moves only while the saver waits,

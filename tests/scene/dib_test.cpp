@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "scene/scene.h"
-#include "tests/scene/dib_writer.h"
-#include "tests/scene/temp_dir.h"
+#include "tests/support/dib_writer.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/fake_win32.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/gl.h"
 #include "scene/scene.h"
 #include "sim/sim.h"
-#include "tests/sim/reference_step.h"
+#include "tests/support/reference_step.h"
 #include "tests/support/recording_gl.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <stdlib.h>
 
 #include "scene/scene.h"
-#include "tests/scene/dib_writer.h"
-#include "tests/scene/temp_dir.h"
+#include "tests/support/dib_writer.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/fake_win32.h"
 #include "tests/support/refusing_heap.h"
 

@@ -10,8 +10,8 @@
 #include "platform/gl.h"
 #include "scene/scene.h"
 #include "sim/sim.h"
-#include "tests/scene/dib_writer.h"
-#include "tests/scene/temp_dir.h"
+#include "tests/support/dib_writer.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/fake_win32.h"
 #include "tests/support/recording_gl.h"
 

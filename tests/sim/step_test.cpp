@@ -9,7 +9,7 @@
 
 #include "sim/sim.h"
 #include "sim/stars_avx2.h"
-#include "tests/sim/reference_step.h"
+#include "tests/support/reference_step.h"
 
 namespace {
 

@@ -37,13 +37,24 @@ function digests(folder, prefix = "") {
   return all;
 }
 
+// The bundle's version, as its worker names its build (galaxies-VERSION-DIGEST), in a version file such as the
+// build's, for stamping copies of it again.
+function versionFile() {
+  const worker = fs.readFileSync(path.join(kBundle, "worker.js"), "utf8");
+  const build = /^const kBuild = "galaxies-([0-9.]+)-[0-9a-f]+";$/m.exec(worker);
+  assert.ok(build, "the bundle's worker.js names no build");
+  const file = path.join(kTemp, "version");
+  fs.writeFileSync(file, `${build[1]}\n`);
+  return file;
+}
+
 // A copy of the bundle in `name`, changed by `change(folder)` when given and then stamped again.
 function copyBundle(name, change) {
   const folder = path.join(kTemp, name);
   fs.cpSync(kBundle, folder, {recursive: true});
   if (change) {
     change(folder);
-    execFileSync(path.join(kRoot, "tools/web/stamp-worker.sh"), [folder]);
+    execFileSync(path.join(kRoot, "tools/web/stamp-worker.sh"), [folder, versionFile()]);
   }
   return folder;
 }

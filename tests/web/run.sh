@@ -31,8 +31,7 @@ else
   fi
   # The Linux renderer gives the pictures and hashes the page must match; its build configures the tests too.
   tools/install-deps.sh test
-  [ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build -j"$(nproc)" --target galaxy-frames
+  tools/build-main.sh galaxy-frames
 fi
 
 # The drivers' own browser downloads stay off: the tests drive the system's browsers.

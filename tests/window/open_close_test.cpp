@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/window/scene_window_fixture.h"
+#include "tests/support/scene_window_fixture.h"
 
 namespace {
 

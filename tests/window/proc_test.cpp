@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "scene/scene.h"
-#include "tests/window/scene_window_fixture.h"
+#include "tests/support/scene_window_fixture.h"
 
 namespace {
 

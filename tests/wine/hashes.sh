@@ -11,7 +11,9 @@ seeds=("$@")
 [ ${#seeds[@]} -eq 0 ] && mapfile -t seeds < <(awk '/^[0-9]/ && !seen[$1]++ {print $1}' "$known")
 werror=${GALAXIES_WERROR:-ON}
 
-cmake --build build -j"$(nproc)" --target galaxy-frames hash-probe >/dev/null
+tools/install-deps.sh windows
+tools/install-deps.sh clang
+tools/build-main.sh galaxy-frames hash-probe >/dev/null
 cmake -S . -B build-windows-probe -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
   -DGALAXIES_WERROR="$werror" >/dev/null
 cmake --build build-windows-probe -j"$(nproc)" --target hash-probe >/dev/null

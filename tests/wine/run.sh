@@ -16,6 +16,7 @@ cases=("$@")
 [ ${#cases[@]} -eq 0 ] && cases=(contract windowed zoom fullscreen fallback no-data empty-data saver-run saver-preview saver-settings
   saver-no-data)
 
+"$root/tools/install-deps.sh" windows
 temp=$(mktemp -d "${TMPDIR:-/tmp}/galaxies-wine.XXXXXX")
 # A wineserver that has already gone makes -k fail; that must not turn a passing run into a failure.
 trap 'WINEPREFIX=$temp/prefix wineserver -k 2>/dev/null || true; rm -rf "$temp"' EXIT

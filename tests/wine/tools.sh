@@ -12,8 +12,7 @@ wine_test_tools() {
   cmake --build "$tools/windows" -j"$(nproc)" --target wininfo saverhost contract >/dev/null
   cp "$tools/windows/tests/wine/wininfo.exe" "$tools/windows/tests/wine/saverhost.exe" \
     "$tools/windows/tests/wine/contract.exe" "$tools/"
-  [ -f "$root/build/CMakeCache.txt" ] ||
-    cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGALAXIES_TESTS=ON >/dev/null
-  cmake --build "$root/build" -j"$(nproc)" --target shotstat >/dev/null
-  cp "$root/build/tests/e2e/shotstat" "$tools/"
+  "$root/tools/install-deps.sh" test
+  "$root/tools/build-main.sh" shotstat >/dev/null
+  cp "$root/build/tests/desktop/shotstat" "$tools/"
 }

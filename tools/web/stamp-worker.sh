@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Writes FOLDER/worker.js, the page's service worker, from platform/web/worker.js: the page's files found in
 # FOLDER with their SHA-256, and the build's name, galaxies-VERSION-DIGEST, where DIGEST is taken over those
-# files and the worker's own code, so that any changed file makes another build and another cache.
-# Usage: tools/web/stamp-worker.sh FOLDER
+# files and the worker's own code, so that any changed file makes another build and another cache. VERSION is
+# the one in the web build's version file, which CMake writes.
+# Usage: tools/web/stamp-worker.sh FOLDER VERSION-FILE
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
-folder=${1:?usage: tools/web/stamp-worker.sh FOLDER}
-version=$(sed -n 's/^project(Galaxies VERSION \([0-9.]*\).*/\1/p' "$here/CMakeLists.txt")
+usage="usage: tools/web/stamp-worker.sh FOLDER VERSION-FILE"
+folder=${1:?$usage}
+version=$(cat "${2:?$usage}")
+[ -n "$version" ] || { echo "stamp-worker.sh: $2 holds no version" >&2; exit 1; }
 template=$here/platform/web/worker.js
 
 # The page's files, in name order; the index page is the bundle's alone.

@@ -15,35 +15,15 @@
 
 #include "scene/scene.h"
 #include "sim/sim.h"
+#include "tests/support/dib_writer.h"
 #include "tests/support/fake_win32.h"
 #include "tests/support/recording_gl.h"
 #include "window/window.h"
 
-// A 2 x 2, 24-bit Windows bitmap with a file header; rows padded to 4 bytes.
+// A 2 x 2, 24-bit Windows bitmap with a file header: red and white in the bottom row, green and blue above.
 inline std::vector<unsigned char> SmallStarBitmap() {
-    std::vector<unsigned char> file;
-    auto put16 = [&](uint32_t v) { file.push_back(v & 0xff), file.push_back((v >> 8) & 0xff); };
-    auto put32 = [&](uint32_t v) { put16(v & 0xffff), put16(v >> 16); };
-    const uint32_t rowBytes = 8, pixelBytes = 2 * rowBytes, offset = 14 + 40;
-    file.push_back('B');
-    file.push_back('M');
-    put32(offset + pixelBytes);
-    put32(0);
-    put32(offset);
-    put32(40);
-    put32(2);
-    put32(2);
-    put16(1);
-    put16(24);
-    put32(0);
-    put32(pixelBytes);
-    put32(2835);
-    put32(2835);
-    put32(0);
-    put32(0);
-    const unsigned char rows[2][8] = {{0, 0, 255, 255, 255, 255, 0, 0}, {0, 255, 0, 255, 0, 0, 0, 0}};
-    for (const auto& row : rows) file.insert(file.end(), row, row + 8);
-    return file;
+    const Rgb red{255, 0, 0}, white{255, 255, 255}, green{0, 255, 0}, blue{0, 0, 255};
+    return EncodeDib(TestPicture{2, 2, {red, white, green, blue}}, DibForm{});
 }
 
 inline void ResetProgramGlobals() {

@@ -1,5 +1,5 @@
 // The step literally in the order it is defined: per star the pulls of every core, its move, its drawing.
-#include "tests/sim/reference_step.h"
+#include "tests/support/reference_step.h"
 
 #include <math.h>
 #include <stdlib.h>
