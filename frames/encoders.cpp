@@ -152,7 +152,7 @@ int StartFrameOutput(FrameOutput* output, const FramesOptions* options) {
     for (size_t i = 0; i < output->slots.size(); ++i) {
         output->freeSlots.push_back((int)i);
     }
-    if (options->video && !StartVideo(&output->video, options->width, options->height)) {
+    if (options->video && !StartVideo(&output->video, output->videoWords)) {
         return 0;
     }
     try {

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -38,7 +39,8 @@ struct FrameOutput {
     std::vector<std::thread> threads;
     int stopping = 0;
     int failed = 0;
-    VideoOutput video;  // prepared by PrepareVideoFile before the output starts
+    VideoOutput video;                    // prepared by PrepareVideoFile before the output starts
+    std::vector<std::string> videoWords;  // ffmpeg's command line for it
 };
 
 // The memory a run holds at most: GL's buffers (a ring of `ring` when frames are kept) and the output's:

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "frames/video.h"
 
@@ -69,9 +70,9 @@ void DiscardVideoFile(VideoOutput* video) {
     }
 }
 
-int StartVideo(VideoOutput* video, int width, int height) {
-    char size[32];
-    snprintf(size, sizeof size, "%dx%d", width, height);
+std::string VideoOutputWord(const VideoOutput* video) { return "file:" + video->temporaryName; }
+
+int StartVideo(VideoOutput* video, const std::vector<std::string>& words) {
     int ends[2];
     video->errors = memfd_create("ffmpeg-errors", MFD_CLOEXEC);
     if (video->errors < 0 || pipe2(ends, O_CLOEXEC) != 0) {
@@ -82,14 +83,11 @@ int StartVideo(VideoOutput* video, int width, int height) {
     // A frame in fewer, larger pieces: the default 64 KiB pipe wakes ffmpeg over a hundred times a frame.
     fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);
 #endif
-    // Frames arrive bottom row first in GL's BGRA; H.264 in 4:2:0 needs even sides. veryfast: these dark
-    // frames encode faster than with the default preset, into files no larger (docs/benchmarks.md).
-    const char* filter = width % 2 || height % 2 ? "vflip,pad=ceil(iw/2)*2:ceil(ih/2)*2" : "vflip";
-    std::string output = "file:" + video->temporaryName;
-    const char* arguments[] = {
-        "ffmpeg", "-nostdin",    "-y",      "-loglevel",  "error",    "-f",           "rawvideo", "-pixel_format",
-        "bgra",   "-video_size", size,      "-framerate", "60",       "-i",           "pipe:0",   "-vf",
-        filter,   "-pix_fmt",    "yuv420p", "-preset",    "veryfast", output.c_str(), nullptr};
+    std::vector<const char*> arguments;
+    for (const std::string& word : words) {
+        arguments.push_back(word.c_str());
+    }
+    arguments.push_back(nullptr);
     // Spawned, not forked: this process has threads already (Mesa's), and a forked child may only call
     // what is safe in a signal handler. ffmpeg runs in the video's folder, in a process group of its own,
     // so that a Ctrl-C reaches this program alone, which then stops it.
@@ -107,7 +105,8 @@ int StartVideo(VideoOutput* video, int width, int height) {
     posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     pid_t child = -1;
-    int failed = posix_spawn(&child, video->ffmpeg.c_str(), &actions, &attributes, (char* const*)arguments, environ);
+    int failed = posix_spawn(&child, video->ffmpeg.c_str(), &actions, &attributes, (char* const*)arguments.data(),
+                             environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(ends[0]);
