@@ -67,16 +67,17 @@ static int FitsInMemory(const FramesOptions* options, int ring, int jobs) {
     }
     char load[128];
     DescribeFrameLoad(options, load, sizeof load);
+    const char* fewer = "try fewer --threads or a smaller --size";
     if (jobs > 1) {
         size_t length = strlen(load);
         snprintf(load + length, sizeof load - length, " in each of %d jobs", jobs);
+        fewer = "try fewer --jobs or --threads, or a smaller --size";
     }
     const double gib = (double)(1 << 30);
     if (memory > 0 && need > memory) {
         fprintf(stderr,
-                "galaxy-frames: %s need about %.1f GiB, more than the %.1f GiB of memory here; "
-                "try fewer --jobs or --threads, or a smaller --size\n",
-                load, need / gib, memory / gib);
+                "galaxy-frames: %s need about %.1f GiB, more than the %.1f GiB of memory here; %s\n", load,
+                need / gib, memory / gib, fewer);
         return 0;
     }
     int threads = options->threads ? options->threads : DefaultEncoderThreads();
@@ -84,8 +85,8 @@ static int FitsInMemory(const FramesOptions* options, int ring, int jobs) {
     if (limit >= 0 && address > limit) {
         fprintf(stderr,
                 "galaxy-frames: %s need about %.1f GiB of address space, more than the limit of %.1f GiB "
-                "(ulimit -v); raise it, or try fewer --jobs or --threads, or a smaller --size\n",
-                load, address / gib, limit / gib);
+                "(ulimit -v); raise it, or %s\n",
+                load, address / gib, limit / gib, fewer);
         return 0;
     }
     return 1;
@@ -241,6 +242,7 @@ static int DrawChunk(const FramesOptions* chunkOptions, int chunk, int first, in
     int output = options->outDir || options->video;
     FrameOutput frameOutput;
     if (options->video) {
+        frameOutput.video.shownName = s_run.options.video;
         if (!PrepareVideoFile(&frameOutput.video, options->video, s_run.ffmpeg.c_str())) {
             return 0;
         }

@@ -34,6 +34,8 @@ int SendVideoFrame(VideoOutput* video, const unsigned char* pixels, size_t size)
 
 static std::string VideoTemporaryPath(const VideoOutput* video) { return video->folder + "/" + video->temporaryName; }
 
+static const char* ShownName(const VideoOutput* video) { return video->shownName ? video->shownName : video->name; }
+
 int PrepareVideoFile(VideoOutput* video, const char* name, const char* ffmpeg) {
     video->name = name;
     video->ffmpeg = ffmpeg;
@@ -44,7 +46,7 @@ int PrepareVideoFile(VideoOutput* video, const char* name, const char* ffmpeg) {
     }
     struct stat status;
     if (stat(name, &status) == 0 && S_ISDIR(status.st_mode)) {
-        fprintf(stderr, "galaxy-frames: cannot write the video %s: %s\n", name, strerror(EISDIR));
+        fprintf(stderr, "galaxy-frames: cannot write the video %s: %s\n", ShownName(video), strerror(EISDIR));
         return 0;
     }
     // ffmpeg writes a hidden name of its own beside the video, which takes the video's name only once it
@@ -55,7 +57,7 @@ int PrepareVideoFile(VideoOutput* video, const char* name, const char* ffmpeg) {
     video->temporaryName = hidden;
     int file = open(VideoTemporaryPath(video).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (file < 0) {
-        fprintf(stderr, "galaxy-frames: cannot write the video %s: %s\n", name, strerror(errno));
+        fprintf(stderr, "galaxy-frames: cannot write the video %s: %s\n", ShownName(video), strerror(errno));
         video->temporaryName.clear();
         return 0;
     }
@@ -164,7 +166,7 @@ int FinishVideo(VideoOutput* video, int keep) {
     // ffmpeg's words name the hidden file it wrote: the user knows it by the video's name.
     std::string hidden = "file:" + video->temporaryName;
     for (size_t at; (at = said.find(hidden)) != std::string::npos;) {
-        said.replace(at, hidden.size(), video->name);
+        said.replace(at, hidden.size(), ShownName(video));
     }
     close(video->errors);
     video->errors = -1;
@@ -172,13 +174,13 @@ int FinishVideo(VideoOutput* video, int keep) {
     int made = WIFEXITED(status) && WEXITSTATUS(status) == 0 && said.empty() &&
                stat(VideoTemporaryPath(video).c_str(), &file) == 0 && file.st_size > 0;
     if (keep && !made) {
-        fprintf(stderr, "galaxy-frames: ffmpeg could not make %s%s%s\n", video->name, said.empty() ? "" : ": ",
+        fprintf(stderr, "galaxy-frames: ffmpeg could not make %s%s%s\n", ShownName(video), said.empty() ? "" : ": ",
                 said.c_str());
     } else if (!keep && WIFEXITED(status) && !said.empty()) {
         fprintf(stderr, "galaxy-frames: ffmpeg: %s\n", said.c_str());
     }
     if (keep && made && rename(VideoTemporaryPath(video).c_str(), video->name) != 0) {
-        fprintf(stderr, "galaxy-frames: cannot write the video %s: %s\n", video->name, strerror(errno));
+        fprintf(stderr, "galaxy-frames: cannot write the video %s: %s\n", ShownName(video), strerror(errno));
         made = 0;
     }
     if (keep && made) {

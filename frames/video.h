@@ -9,7 +9,8 @@
 #include <vector>
 
 struct VideoOutput {
-    const char* name = nullptr;  // the video's name, as given
+    const char* name = nullptr;       // the video's name, as given
+    const char* shownName = nullptr;  // the name its messages give, when not `name`: a chunk's video
     std::string ffmpeg;          // the program's path
     std::string folder;          // the video's folder
     std::string temporaryName;   // the hidden file in that folder; empty when there is none
