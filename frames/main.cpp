@@ -75,8 +75,7 @@ static int FitsInMemory(const FramesOptions* options, int ring, int jobs) {
     }
     const double gib = (double)(1 << 30);
     if (memory > 0 && need > memory) {
-        fprintf(stderr,
-                "galaxy-frames: %s need about %.1f GiB, more than the %.1f GiB of memory here; %s\n", load,
+        fprintf(stderr, "galaxy-frames: %s need about %.1f GiB, more than the %.1f GiB of memory here; %s\n", load,
                 need / gib, memory / gib, fewer);
         return 0;
     }
@@ -403,9 +402,26 @@ static pid_t StartWorker(int argc, char** argv, const std::vector<int>& chunks, 
     return child;
 }
 
+// The star picture, read once before the workers start, so that a missing one is told once, not by each.
+static int StarPictureReadable() {
+    std::string folder = StarFolder();
+    std::string path = folder == "." ? std::string("Data/Star.bmp") : folder + "/Data/Star.bmp";
+    RgbImage* image = LoadBitmapIfPresent(path.c_str());
+    if (!image) {
+        fprintf(stderr, "galaxy-frames: the scene set-up failed; run in the folder that holds Data/Star.bmp\n");
+        return 0;
+    }
+    free(image->pixels);
+    free(image);
+    return 1;
+}
+
 // Runs `jobs` workers on the chunks to do, dealt out in turn, and follows their reports. Nonzero when
 // every one of them finished its chunks.
 static int RunWorkers(int argc, char** argv, const std::vector<int>& todo, int jobs) {
+    if (!StarPictureReadable()) {
+        return 0;
+    }
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) {
         fprintf(stderr, "galaxy-frames: cannot start the workers: %s\n", strerror(errno));
@@ -770,7 +786,10 @@ static int PrepareChunkFolder(const FramesOptions* options, const std::string& s
         return 1;
     }
     s_run.record = s_run.folder + "/record";
-    std::string header = RecordHeader(GALAXY_FRAMES_VERSION, settings);
+    // The pictures and the hashes are the chunks' files too.
+    std::string header = RecordHeader(GALAXY_FRAMES_VERSION, settings + std::string(" out=") +
+                                                                 (options->outDir ? options->outDir : "") +
+                                                                 " hash=" + std::to_string(options->hash));
     std::vector<std::string> digests;
     struct stat status;
     int had = stat(s_run.record.c_str(), &status) == 0;
