@@ -25,6 +25,10 @@ struct VideoFormat {
 
 enum { kDefaultH264Crf = 23, kDefaultVp9Crf = 31, kGopsInAChunk = 4 };
 
+// The encoder threads of every chunk's ffmpeg, whatever the jobs and the machine: x264 decides
+// differently with another thread count, and the frames must not depend on either.
+enum { kVideoEncoderThreads = 4 };
+
 // The format of the options' video (or of a video of that name, for --join).
 VideoFormat ChooseVideoFormat(const FramesOptions* options);
 VideoFormat FormatOfName(const char* video);

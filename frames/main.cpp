@@ -102,7 +102,7 @@ struct RenderRun {
     std::string palette;     // a GIF's palette, made by the first pass
     int gifPass = 0;         // 1: the palette is being made; 2: the GIF
     int reportFd = -1;       // a worker's report to the coordinator
-    int encoderThreads = 0;  // each ffmpeg's; 0: its own choice
+    int encoderThreads = kVideoEncoderThreads;  // each ffmpeg's
     Progress progress;
     std::vector<int> done;  // per chunk
     int hashesShown = 0;    // the chunks whose hashes are on standard output
@@ -904,7 +904,6 @@ int main(int argc, char** argv) {
         s_run.reportFd = options.workerReport;
         int jobs = options.jobs > 0 ? options.jobs : 1;
         int share = AllowedCores() / jobs > 1 ? AllowedCores() / jobs : 1;
-        s_run.encoderThreads = share;
         if (!options.threads) {
             int threads = (share + 1) / 4;
             s_run.options.threads = threads < 1 ? 1 : threads > kMaxDefaultThreads ? kMaxDefaultThreads : threads;
