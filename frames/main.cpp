@@ -97,11 +97,11 @@ struct RenderRun {
     VideoFormat format;
     ChunkPlan plan;
     std::string ffmpeg;
-    std::string folder;      // the chunks' folder, absolute
-    std::string record;      // the record of finished chunks, for --resume; empty otherwise
-    std::string palette;     // a GIF's palette, made by the first pass
-    int gifPass = 0;         // 1: the palette is being made; 2: the GIF
-    int reportFd = -1;       // a worker's report to the coordinator
+    std::string folder;                         // the chunks' folder, absolute
+    std::string record;                         // the record of finished chunks, for --resume; empty otherwise
+    std::string palette;                        // a GIF's palette, made by the first pass
+    int gifPass = 0;                            // 1: the palette is being made; 2: the GIF
+    int reportFd = -1;                          // a worker's report to the coordinator
     int encoderThreads = kVideoEncoderThreads;  // each ffmpeg's
     Progress progress;
     std::vector<int> done;  // per chunk

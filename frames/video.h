@@ -11,11 +11,11 @@
 struct VideoOutput {
     const char* name = nullptr;       // the video's name, as given
     const char* shownName = nullptr;  // the name its messages give, when not `name`: a chunk's video
-    std::string ffmpeg;          // the program's path
-    std::string folder;          // the video's folder
-    std::string temporaryName;   // the hidden file in that folder; empty when there is none
-    int pipe = -1;               // ffmpeg's input
-    int errors = -1;             // what ffmpeg wrote to its standard error
+    std::string ffmpeg;               // the program's path
+    std::string folder;               // the video's folder
+    std::string temporaryName;        // the hidden file in that folder; empty when there is none
+    int pipe = -1;                    // ffmpeg's input
+    int errors = -1;                  // what ffmpeg wrote to its standard error
     pid_t process = -1;
 };
 
