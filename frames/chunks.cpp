@@ -32,7 +32,7 @@ void PartChunks(int count, int index, int parts, int* first, int* end) {
     *end = (int)((long long)count * index / parts);
 }
 
-int DefaultJobsForCores(int cores) { return cores / 3 > 1 ? cores / 3 : 1; }
+int DefaultJobsForCores(int cores) { return cores / 2 > 1 ? cores / 2 : 1; }
 
 int AllowedCores() {
     cpu_set_t allowed;
