@@ -493,6 +493,10 @@ static int RunWorkers(int argc, char** argv, const std::vector<int>& todo, int j
             if (worker.status < 0 && waitpid(worker.pid, &status, WNOHANG) == worker.pid) {
                 worker.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
                 --running;
+                if (WIFSIGNALED(status) && !forwarded) {
+                    fprintf(stderr, "galaxy-frames: a worker was ended by signal %d (%s)\n", WTERMSIG(status),
+                            strsignal(WTERMSIG(status)));
+                }
                 if (worker.status != 0 && !forwarded) {
                     // One worker's failure, already reported by it, ends the others.
                     for (Worker& other : workers) {
@@ -933,9 +937,8 @@ int main(int argc, char** argv) {
         }
     }
     int jobs = options.jobs ? options.jobs : DefaultJobs(&options, endChunk - firstChunk);
-    if (gif) {
-        jobs = 1;
-    }
+    // No more workers than chunks, and a GIF's two passes are one process's.
+    jobs = gif ? 1 : jobs < endChunk - firstChunk ? jobs : endChunk - firstChunk;
     if (!FitsInMemory(&options, kReadBackRing, jobs)) {
         return 1;
     }

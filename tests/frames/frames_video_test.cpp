@@ -255,7 +255,9 @@ TEST(FramesProgress, ATerminalGetsFramesRateAndTimeLeftAndAFileNothingUnlessAske
     for (const ProgressCase& c : cases) {
         SCOPED_TRACE(c.arguments.back() + (c.terminal ? " on a terminal" : " into a file"));
         int status = -1;
+        auto start = std::chrono::steady_clock::now();
         std::string shown = RunShowing(c.arguments, c.terminal, &status);
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(status, 0) << shown;
         for (const char* part : c.shown) {
             EXPECT_NE(shown.find(part), std::string::npos) << shown;
@@ -265,7 +267,7 @@ TEST(FramesProgress, ATerminalGetsFramesRateAndTimeLeftAndAFileNothingUnlessAske
         }
         if (c.terminal && !c.shown.empty()) {
             // At most four lines a second, and the last one ends the line.
-            EXPECT_LE((size_t)std::count(shown.begin(), shown.end(), '\r'), 3u * 4 + 4) << shown;
+            EXPECT_LE((double)std::count(shown.begin(), shown.end(), '\r'), 4 * seconds + 3) << shown;
             EXPECT_EQ(shown.back(), '\n');
         }
     }
