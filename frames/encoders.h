@@ -61,4 +61,6 @@ void SubmitFrameSlot(FrameOutput* output, int slot, int frame);
 
 // Writes what was submitted, stops the threads and ends the video; after a failure, or when `drawn`
 // is zero, removes what was left unfinished instead. Nonzero when every frame and the video were written.
-int FinishFrameOutput(FrameOutput* output, int drawn);
+// With `finishing`, a video that has all its frames is handed over instead, ffmpeg still finishing it,
+// for FinishVideo to wait for later.
+int FinishFrameOutput(FrameOutput* output, int drawn, VideoOutput* finishing = nullptr);

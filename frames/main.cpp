@@ -16,6 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -45,17 +46,18 @@ static const double kEncoderFrames = 40;
 static const double kBaseAddressSpace = 1.5 * (1 << 30);
 static const double kThreadStack = 8 << 20;
 
-// One worker's memory: its frames and, with a video, its encoder's.
-static double WorkerMemoryBytes(const FramesOptions* options, int ring) {
+// One worker's memory: its frames and, with a video, its encoders': two when it has more than one
+// chunk, since one finishes a chunk while the next is fed.
+static double WorkerMemoryBytes(const FramesOptions* options, int ring, int encoders) {
     double frame = 4.0 * options->width * options->height;
-    return FrameMemoryBytes(options, ring) + (options->video ? kEncoderFrames * frame : 0);
+    return FrameMemoryBytes(options, ring) + (options->video ? encoders * kEncoderFrames * frame : 0);
 }
 
 // Refuses a run that the machine cannot hold, before any work: the memory it needs against physical
 // memory, and against the address-space limit when one is set. The test hook
 // GALAXY_FRAMES_TEST_MEMORY_BYTES stands for a machine of that much memory and no limit.
-static int FitsInMemory(const FramesOptions* options, int ring, int jobs) {
-    double need = jobs * WorkerMemoryBytes(options, ring);
+static int FitsInMemory(const FramesOptions* options, int ring, int jobs, int encoders) {
+    double need = jobs * WorkerMemoryBytes(options, ring, encoders);
     double memory = (double)sysconf(_SC_PHYS_PAGES) * (double)sysconf(_SC_PAGE_SIZE);
     double limit = -1;
     const char* test = getenv("GALAXY_FRAMES_TEST_MEMORY_BYTES");
@@ -80,7 +82,7 @@ static int FitsInMemory(const FramesOptions* options, int ring, int jobs) {
         return 0;
     }
     int threads = options->threads ? options->threads : DefaultEncoderThreads();
-    double address = WorkerMemoryBytes(options, ring) + kBaseAddressSpace + kThreadStack * (threads + 2);
+    double address = WorkerMemoryBytes(options, ring, encoders) + kBaseAddressSpace + kThreadStack * (threads + 2);
     if (limit >= 0 && address > limit) {
         fprintf(stderr,
                 "galaxy-frames: %s need about %.1f GiB of address space, more than the limit of %.1f GiB "
@@ -236,7 +238,7 @@ static int OpenScene(const FramesOptions* options, int output) {
 
 // Draws frames first to last of one chunk (or of a GIF's pass) into its files. The simulation has made
 // first - 1 steps. Nonzero when all went well.
-static int DrawChunk(const FramesOptions* chunkOptions, int chunk, int first, int last) {
+static int DrawChunk(const FramesOptions* chunkOptions, int chunk, int first, int last, VideoOutput* finishing) {
     const FramesOptions* options = chunkOptions;
     int output = options->outDir || options->video;
     FrameOutput frameOutput;
@@ -297,9 +299,34 @@ static int DrawChunk(const FramesOptions* chunkOptions, int chunk, int first, in
     }
     if (output) {
         ok = StopFrameReader(&reader) && ok;
-        ok = FinishFrameOutput(&frameOutput, ok) && ok;
+        ok = FinishFrameOutput(&frameOutput, ok, finishing) && ok;
     }
     DiscardVideoFile(&frameOutput.video);
+    return ok;
+}
+
+// A chunk whose frames are all with its ffmpeg, which is still finishing the file.
+struct FinishingChunk {
+    int chunk;
+    std::string name;
+    VideoOutput video;
+};
+
+static std::deque<FinishingChunk> s_finishing;
+
+// Waits for the finishing chunks, oldest first, until `left` remain, and reports each one made; with
+// `keep` zero they are stopped and removed instead. Zero when one could not be made.
+static int FinishChunks(size_t left, int keep) {
+    int ok = 1;
+    while (s_finishing.size() > left) {
+        FinishingChunk* finishing = &s_finishing.front();
+        int made = FinishVideo(&finishing->video, keep && ok);
+        if (made) {
+            ReportChunk(finishing->chunk);
+        }
+        ok = ok && (made || !keep);
+        s_finishing.pop_front();
+    }
     return ok;
 }
 
@@ -334,12 +361,24 @@ static int RenderChunks(const std::vector<int>& chunks) {
             video = ChunkVideoPath(chunk);
             chunkOptions.video = video.c_str();
         }
-        ok = DrawChunk(&chunkOptions, chunk, first, last);
+        // A chunk's ffmpeg finishes its file while the next chunk is drawn: one finishing at a time.
+        VideoOutput handed;
+        int gif = s_run.format.kind == kVideoGif;
+        ok = DrawChunk(&chunkOptions, chunk, first, last, options->video && !gif ? &handed : nullptr);
         stepped = last;
-        if (ok && !(s_run.gifPass == 1)) {
+        if (ok && handed.process >= 0) {
+            s_finishing.emplace_back();
+            FinishingChunk* finishing = &s_finishing.back();
+            finishing->chunk = chunk;
+            finishing->name = video;
+            finishing->video = handed;
+            finishing->video.name = finishing->name.c_str();
+            ok = FinishChunks(1, 1);
+        } else if (ok && s_run.gifPass != 1) {
             ReportChunk(chunk);
         }
     }
+    ok = FinishChunks(0, ok && !s_stopSignal) && ok;
     CloseHeadlessGl();
     return ok && !s_stopSignal;
 }
@@ -848,8 +887,7 @@ static int DefaultJobs(const FramesOptions* options, int todo) {
         memory = atof(test);
     }
     // Half the memory at most, since other programs have the rest.
-    double each = WorkerMemoryBytes(options, kReadBackRing);
-    while (jobs > 1 && jobs * each > memory / 2) {
+    while (jobs > 1 && jobs * WorkerMemoryBytes(options, kReadBackRing, todo > jobs ? 2 : 1) > memory / 2) {
         --jobs;
     }
     return jobs < todo ? jobs : todo > 0 ? todo : 1;
@@ -939,7 +977,7 @@ int main(int argc, char** argv) {
     int jobs = options.jobs ? options.jobs : DefaultJobs(&options, endChunk - firstChunk);
     // No more workers than chunks, and a GIF's two passes are one process's.
     jobs = gif ? 1 : jobs < endChunk - firstChunk ? jobs : endChunk - firstChunk;
-    if (!FitsInMemory(&options, kReadBackRing, jobs)) {
+    if (!FitsInMemory(&options, kReadBackRing, jobs, endChunk - firstChunk > jobs ? 2 : 1)) {
         return 1;
     }
     if (options.outDir && !PrepareOutFolder(options.outDir)) {

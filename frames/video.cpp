@@ -52,8 +52,11 @@ int PrepareVideoFile(VideoOutput* video, const char* name, const char* ffmpeg) {
     // ffmpeg writes a hidden name of its own beside the video, which takes the video's name only once it
     // is whole: an old file of that name stays as it was until then. The name is ours alone, so ffmpeg can
     // read neither an option nor a pattern into it, and it keeps the extension that tells the format.
+    // Numbered too: a process makes one video while ffmpeg may still be finishing the one before.
+    static int s_made = 0;
     char hidden[96];
-    snprintf(hidden, sizeof hidden, ".galaxy-frames-%ld.part.%s", (long)getpid(), VideoExtension(name).c_str());
+    snprintf(hidden, sizeof hidden, ".galaxy-frames-%ld-%d.part.%s", (long)getpid(), ++s_made,
+             VideoExtension(name).c_str());
     video->temporaryName = hidden;
     int file = open(VideoTemporaryPath(video).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (file < 0) {
