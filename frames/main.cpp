@@ -944,6 +944,8 @@ int main(int argc, char** argv) {
         // The coordinator checked everything; the worker renders its chunks and reports them.
         s_run.folder = options.workerFolder ? options.workerFolder : ".";
         s_run.reportFd = options.workerReport;
+        // The report is this process's alone: its ffmpeg must not hold it open.
+        fcntl(s_run.reportFd, F_SETFD, FD_CLOEXEC);
         int jobs = options.jobs > 0 ? options.jobs : 1;
         int share = AllowedCores() / jobs > 1 ? AllowedCores() / jobs : 1;
         if (!options.threads) {

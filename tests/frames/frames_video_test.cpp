@@ -133,6 +133,23 @@ TEST(FramesFormats, AnExtensionFfmpegCannotWriteIsRefusedBeforeDrawing) {
     }
 }
 
+// The memory check counts every worker: eight of them at 1920 x 1080 are more than a machine of 3 GB.
+TEST(FramesJobs, WorkersBeyondTheMachinesMemoryAreRefusedBeforeAnyWork) {
+    fs::path work = MakeTempFolder();
+    ToolRun run = RunTool({"--seed", "1", "--frames", "1200", "--size", "1920x1080", "--jobs", "8", "--video",
+                           (work / "run.mp4").string()},
+                          "", nullptr, {"GALAXY_FRAMES_TEST_MEMORY_BYTES=3000000000"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.find("galaxy-frames: 1920x1080 frames with 0 encoder threads in each of 8 jobs need about "), 0u)
+        << run.err;
+    EXPECT_NE(
+        run.err.find("more than the 2.8 GiB of memory here; try fewer --jobs or --threads, or a smaller --size\n"),
+        std::string::npos)
+        << run.err;
+    EXPECT_TRUE(fs::is_empty(work));
+    fs::remove_all(work);
+}
+
 // The scenario's known state hashes (tests/sim/known_hashes.txt): SEED FRAME -> "FRAME HASH".
 std::map<std::pair<int, int>, std::string> KnownHashes() {
     std::map<std::pair<int, int>, std::string> known;
