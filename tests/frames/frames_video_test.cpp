@@ -300,8 +300,8 @@ int FinishedChunks(const fs::path& parts) {
     return chunks;
 }
 
-// 1,200 frames at 60 a second: ten chunks of 120.
-const std::vector<std::string> kResumable = {"--seed", "5", "--frames", "1200", "--size", "64x48"};
+// 600 frames of two galaxies at 20 a second: fifteen chunks of 40.
+const std::vector<std::string> kResumable = {"--seed", "1", "--frames", "600", "--size", "64x48", "--rate", "20"};
 
 std::vector<std::string> Resumable(const fs::path& video, std::vector<std::string> more = {}) {
     std::vector<std::string> arguments = kResumable;
@@ -327,7 +327,7 @@ int StopMidway(const fs::path& video) {
     EXPECT_FALSE(fs::exists(video));
     int finished = FinishedChunks(parts);
     EXPECT_GE(finished, 2);
-    EXPECT_LT(finished, 10) << "the run ended before it was stopped";
+    EXPECT_LT(finished, 15) << "the run ended before it was stopped";
     return finished;
 }
 
@@ -341,12 +341,12 @@ std::string WholeRunFrames(const fs::path& work) {
 TEST(FramesResume, AStoppedRunGoesOnFromItsFinishedChunksToTheSameFrames) {
     fs::path work = MakeTempFolder();
     std::string expected = WholeRunFrames(work);
-    ASSERT_EQ(Lines(expected), 1200u);
+    ASSERT_EQ(Lines(expected), 600u);
     fs::path video = work / "run.mp4";
     int finished = StopMidway(video);
     ToolRun resumed = RunTool(Resumable(video, {"--jobs", "3"}));
     ASSERT_EQ(resumed.status, 0) << resumed.err;
-    EXPECT_EQ(resumed.err, "galaxy-frames: resuming with " + std::to_string(finished) + " of 10 chunks done\n");
+    EXPECT_EQ(resumed.err, "galaxy-frames: resuming with " + std::to_string(finished) + " of 15 chunks done\n");
     EXPECT_TRUE(DecodedFrames(Quoted(video)) == expected);
     EXPECT_FALSE(fs::exists(work / "run.mp4.parts"));
     fs::remove_all(work);
@@ -372,7 +372,7 @@ TEST(FramesResume, ADamagedChunkIsRenderedAgain) {
                                (work / "run.mp4.parts").string() + " is damaged or missing; rendering it again\n"),
               std::string::npos)
         << resumed.err;
-    EXPECT_NE(resumed.err.find("resuming with " + std::to_string(finished - 1) + " of 10"), std::string::npos)
+    EXPECT_NE(resumed.err.find("resuming with " + std::to_string(finished - 1) + " of 15"), std::string::npos)
         << resumed.err;
     EXPECT_TRUE(DecodedFrames(Quoted(video)) == expected);
     fs::remove_all(work);
@@ -398,8 +398,8 @@ fs::path MakePart(const fs::path& work, const std::string& seed, int index, int 
     fs::path folder = work / ("part" + std::to_string(index) + "-" + seed);
     fs::create_directory(folder);
     fs::create_directory_symlink(fs::absolute("Data"), folder / "Data");
-    ToolRun run = RunTool({"--seed", seed, "--frames", "1200", "--size", "64x48", "--video", "part.mp4", "--part",
-                           std::to_string(index) + "/" + std::to_string(parts)},
+    ToolRun run = RunTool({"--seed", seed, "--frames", "600", "--size", "64x48", "--rate", "20", "--video", "part.mp4",
+                           "--part", std::to_string(index) + "/" + std::to_string(parts)},
                           folder.string());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
@@ -411,7 +411,7 @@ TEST(FramesParts, ThreePartsJoinIntoTheFramesOfOneRun) {
     std::string expected = WholeRunFrames(work);
     std::vector<std::string> join = {"--join", (work / "joined.mp4").string()};
     for (int index = 1; index <= 3; ++index) {
-        join.push_back(MakePart(work, "5", index, 3).string());
+        join.push_back(MakePart(work, "1", index, 3).string());
     }
     ToolRun run = RunTool(join);
     ASSERT_EQ(run.status, 0) << run.err;
@@ -425,7 +425,7 @@ TEST(FramesParts, ThreePartsJoinIntoTheFramesOfOneRun) {
 
 struct BadJoin {
     const char* what;
-    std::vector<int> parts;  // 1 to 3: seed 5's parts; 11: part 1 of seed 6
+    std::vector<int> parts;  // 1 to 3: seed 1's parts; 11: part 1 of seed 2
     const char* message;     // the start of the one line
 };
 
@@ -433,10 +433,10 @@ TEST(FramesParts, PartsThatDoNotFitGiveTheReasonStatusTwoAndNoFile) {
     fs::path work = MakeTempFolder();
     std::map<int, std::string> made;
     for (int index = 1; index <= 2; ++index) {
-        made[index] = MakePart(work, "5", index, 3).string();
+        made[index] = MakePart(work, "1", index, 3).string();
     }
-    made[3] = MakePart(work, "5", 3, 3).string();
-    made[11] = MakePart(work, "6", 1, 3).string();
+    made[3] = MakePart(work, "1", 3, 3).string();
+    made[11] = MakePart(work, "2", 1, 3).string();
     const BadJoin cases[] = {
         {"a part missing", {1, 3}, "galaxy-frames: part 2 of 3 is missing before "},
         {"the last part missing", {1, 2}, "galaxy-frames: part 3 of 3 is missing after "},
@@ -463,7 +463,7 @@ TEST(FramesParts, PartsThatDoNotFitGiveTheReasonStatusTwoAndNoFile) {
     ToolRun twice = RunTool({"--join", (work / "j.mp4").string(), made[1], made[2], made[2], made[3]});
     EXPECT_NE(twice.err.find(" are both part 2 of 3"), std::string::npos) << twice.err;
     ToolRun seed = RunTool({"--join", (work / "j.mp4").string(), made[1], made[11], made[3]});
-    EXPECT_NE(seed.err.find("is of another render (seed=6 "), std::string::npos) << seed.err;
+    EXPECT_NE(seed.err.find("is of another render (seed=2 "), std::string::npos) << seed.err;
     fs::remove_all(work);
 }
 
