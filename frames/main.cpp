@@ -238,7 +238,8 @@ static int OpenScene(const FramesOptions* options, int output) {
 
 // Draws frames first to last of one chunk (or of a GIF's pass) into its files. The simulation has made
 // first - 1 steps. Nonzero when all went well.
-static int DrawChunk(const FramesOptions* chunkOptions, int chunk, int first, int last, VideoOutput* finishing) {
+static int DrawChunk(const FramesOptions* chunkOptions, int chunk, int first, int last, FrameReader* reader,
+                     int* readerStarted, VideoOutput* finishing) {
     const FramesOptions* options = chunkOptions;
     int output = options->outDir || options->video;
     FrameOutput frameOutput;
@@ -258,11 +259,15 @@ static int DrawChunk(const FramesOptions* chunkOptions, int chunk, int first, in
         DiscardVideoFile(&frameOutput.video);
         return 0;
     }
-    FrameReader reader;
-    if (output && !StartFrameReader(&reader, &frameOutput)) {
-        FinishFrameOutput(&frameOutput, 0);
-        DiscardVideoFile(&frameOutput.video);
-        return 0;
+    if (output && *readerStarted) {
+        SwitchFrameReader(reader, &frameOutput);
+    } else if (output) {
+        if (!StartFrameReader(reader, &frameOutput)) {
+            FinishFrameOutput(&frameOutput, 0);
+            DiscardVideoFile(&frameOutput.video);
+            return 0;
+        }
+        *readerStarted = 1;
     }
     FILE* hashes = nullptr;
     std::string hashPath = ChunkPath(chunk, "hash");
@@ -282,7 +287,7 @@ static int DrawChunk(const FramesOptions* chunkOptions, int chunk, int first, in
             }
             if (output) {
                 int next = (s_drawBuffer + 1) % kReadBackRing;
-                ok = HandOnFrame(&reader, s_drawBuffer, frame, next);
+                ok = HandOnFrame(reader, s_drawBuffer, frame, next);
                 s_drawBuffer = next;
             }
         }
@@ -298,7 +303,7 @@ static int DrawChunk(const FramesOptions* chunkOptions, int chunk, int first, in
         unlink(hashPath.c_str());
     }
     if (output) {
-        ok = StopFrameReader(&reader) && ok;
+        ok = DrainFrameReader(reader) && ok;
         ok = FinishFrameOutput(&frameOutput, ok, finishing) && ok;
     }
     DiscardVideoFile(&frameOutput.video);
@@ -339,6 +344,8 @@ static int RenderChunks(const std::vector<int>& chunks) {
         return 0;
     }
     WriteWholeText(s_run.folder + "/renderer", HeadlessRendererName());
+    FrameReader reader;
+    int readerStarted = 0;
     int stepped = 0;
     int ok = 1;
     for (size_t i = 0; ok && !s_stopSignal && i < chunks.size(); ++i) {
@@ -364,7 +371,8 @@ static int RenderChunks(const std::vector<int>& chunks) {
         // A chunk's ffmpeg finishes its file while the next chunk is drawn: one finishing at a time.
         VideoOutput handed;
         int gif = s_run.format.kind == kVideoGif;
-        ok = DrawChunk(&chunkOptions, chunk, first, last, options->video && !gif ? &handed : nullptr);
+        ok = DrawChunk(&chunkOptions, chunk, first, last, &reader, &readerStarted,
+                       options->video && !gif ? &handed : nullptr);
         stepped = last;
         if (ok && handed.process >= 0) {
             s_finishing.emplace_back();
@@ -377,6 +385,9 @@ static int RenderChunks(const std::vector<int>& chunks) {
         } else if (ok && s_run.gifPass != 1) {
             ReportChunk(chunk);
         }
+    }
+    if (readerStarted) {
+        ok = StopFrameReader(&reader) && ok;
     }
     ok = FinishChunks(0, ok && !s_stopSignal) && ok;
     CloseHeadlessGl();
