@@ -791,13 +791,11 @@ static int JoinParts(const FramesOptions* options) {
 
 // Whether ffmpeg can write the format into a file of its extension: a one-frame probe in a folder of its own.
 static int CanWriteFormat(const std::string& ffmpeg, const VideoFormat* format) {
-    char pattern[] = "/tmp/galaxy-frames-probe-XXXXXX";
     const char* temporary = getenv("TMPDIR");
     std::string folderPattern = std::string(temporary && temporary[0] ? temporary : "/tmp") +
                                 "/galaxy-frames-probe-XXXXXX";
     std::vector<char> name(folderPattern.begin(), folderPattern.end());
     name.push_back(0);
-    (void)pattern;
     if (!mkdtemp(name.data())) {
         return 1;
     }
