@@ -6,9 +6,13 @@ cd "$(dirname "$0")/.."
 usage() {
     cat <<'EOF'
 usage: bench/frames_bench.sh [--build DIR] [--repeats N] [--seed N] [--threads N] [--keep]
+                             [--recording [--no-4k]]
 Runs galaxy-frames at 640x480 (801 frames) and 1920x1080 (200 frames) in three ways: drawing only,
 --out (PNG files) and --video, alternating them N times (default 7), and prints the median time of
 each, its frames per second and its ratio to drawing only (1.00: as fast as drawing).
+With --recording it runs the recording kinds instead, at 1920x1080 for 801 frames: drawing only in
+one process (--jobs 1), .mp4 with --jobs 1, .mp4 with the default jobs, .gif, and .mp4 at 3840x2160
+(left out with --no-4k), each as a ratio to the drawing only.
   --build DIR    the build folder holding frames/galaxy-frames (default build)
   --repeats N    runs of each kind at each size (default 7)
   --seed N       the scenario (default 58258: four galaxies of about 1,500 stars)
@@ -23,6 +27,8 @@ repeats=7
 seed=58258
 threads=()
 keep=0
+recording=0
+fourk=1
 while [ $# -gt 0 ]; do
     case "$1" in
         --build) build=$2; shift 2 ;;
@@ -30,6 +36,8 @@ while [ $# -gt 0 ]; do
         --seed) seed=$2; shift 2 ;;
         --threads) threads=(--threads "$2"); shift 2 ;;
         --keep) keep=1; shift ;;
+        --recording) recording=1; shift ;;
+        --no-4k) fourk=0; shift ;;
         --help) usage; exit 0 ;;
         *) usage >&2; exit 2 ;;
     esac
@@ -61,6 +69,49 @@ run_once() {
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# --recording: one kind's seconds; the kinds alternate within each repeat.
+record_once() {
+    local kind=$1
+    local args=(--seed "$seed" --frames 801 --size 1920x1080 --quiet "${threads[@]}")
+    rm -f "$out/run.mp4" "$out/run.gif"
+    case "$kind" in
+        draw) args+=(--jobs 1) ;;
+        mp4-jobs1) args+=(--jobs 1 --video "$out/run.mp4") ;;
+        mp4) args+=(--video "$out/run.mp4") ;;
+        gif) args+=(--video "$out/run.gif") ;;
+        mp4-4k) args=(--seed "$seed" --frames 801 --size 3840x2160 --quiet "${threads[@]}" --video "$out/run.mp4") ;;
+    esac
+    local start end
+    start=$(date +%s%N)
+    "$tool" "${args[@]}" >/dev/null
+    end=$(date +%s%N)
+    echo "$(( (end - start) / 1000 ))"
+}
+
+if [ "$recording" = 1 ]; then
+    kinds=(draw mp4-jobs1 mp4 gif)
+    [ "$fourk" = 0 ] || kinds+=(mp4-4k)
+    echo "$tool, seed $seed, 801 frames, $repeats runs of each, alternating"
+    echo "CPUs this may use: $(nproc); load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+    declare -A times=()
+    record_once draw >/dev/null
+    for ((i = 0; i < repeats; i++)); do
+        for kind in "${kinds[@]}"; do
+            times[$kind]+="$(record_once "$kind") "
+        done
+    done
+    draw=$(echo "${times[draw]}" | tr ' ' '\n' | grep . | median)
+    printf '%-10s %9s %8s %6s\n' kind "median s" "fps" ratio
+    for kind in "${kinds[@]}"; do
+        m=$(echo "${times[$kind]}" | tr ' ' '\n' | grep . | median)
+        awk -v kind="$kind" -v m="$m" -v d="$draw" 'BEGIN {
+            printf "%-10s %9.2f %8.1f %6.2f\n", kind, m / 1e6, 801 / (m / 1e6), d / m }'
+    done
+    echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+    [ "$keep" = 0 ] || echo "output kept in $out"
+    exit 0
+fi
 
 echo "$tool, seed $seed, $repeats runs of each"
 echo "CPUs this may use: $(nproc); load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -152,7 +152,7 @@ int StartFrameOutput(FrameOutput* output, const FramesOptions* options) {
     for (size_t i = 0; i < output->slots.size(); ++i) {
         output->freeSlots.push_back((int)i);
     }
-    if (options->video && !StartVideo(&output->video, options->width, options->height)) {
+    if (options->video && !StartVideo(&output->video, output->videoWords)) {
         return 0;
     }
     try {
@@ -213,7 +213,7 @@ void SubmitFrameSlot(FrameOutput* output, int slot, int frame) {
     output->changed.notify_all();
 }
 
-int FinishFrameOutput(FrameOutput* output, int drawn) {
+int FinishFrameOutput(FrameOutput* output, int drawn, VideoOutput* finishing) {
     {
         std::lock_guard<std::mutex> hold(output->lock);
         output->stopping = 1;
@@ -233,7 +233,17 @@ int FinishFrameOutput(FrameOutput* output, int drawn) {
     output->toName.clear();
     output->toEncode.clear();
     output->toVideo.clear();
-    int ok = FinishVideo(&output->video, !output->failed);
     output->slots.clear();
+    if (finishing && !output->failed && output->video.process >= 0) {
+        // ffmpeg finishes the file from the frames it has, while the caller goes on; FinishVideo waits for it.
+        close(output->video.pipe);
+        output->video.pipe = -1;
+        *finishing = output->video;
+        output->video.process = -1;
+        output->video.errors = -1;
+        output->video.temporaryName.clear();
+        return 1;
+    }
+    int ok = FinishVideo(&output->video, !output->failed);
     return ok && !output->failed;
 }

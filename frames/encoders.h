@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -38,7 +39,8 @@ struct FrameOutput {
     std::vector<std::thread> threads;
     int stopping = 0;
     int failed = 0;
-    VideoOutput video;  // prepared by PrepareVideoFile before the output starts
+    VideoOutput video;                    // prepared by PrepareVideoFile before the output starts
+    std::vector<std::string> videoWords;  // ffmpeg's command line for it
 };
 
 // The memory a run holds at most: GL's buffers (a ring of `ring` when frames are kept) and the output's:
@@ -59,4 +61,6 @@ void SubmitFrameSlot(FrameOutput* output, int slot, int frame);
 
 // Writes what was submitted, stops the threads and ends the video; after a failure, or when `drawn`
 // is zero, removes what was left unfinished instead. Nonzero when every frame and the video were written.
-int FinishFrameOutput(FrameOutput* output, int drawn);
+// With `finishing`, a video that has all its frames is handed over instead, ffmpeg still finishing it,
+// for FinishVideo to wait for later.
+int FinishFrameOutput(FrameOutput* output, int drawn, VideoOutput* finishing = nullptr);

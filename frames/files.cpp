@@ -150,3 +150,21 @@ std::string VideoExtension(const char* video) {
     }
     return dot + 1;
 }
+
+std::string ReadWholeText(const std::string& path) {
+    std::string text;
+    int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        return text;
+    }
+    char buffer[4096];
+    for (ssize_t got; (got = read(file, buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, (size_t)got);
+    }
+    close(file);
+    return text;
+}
+
+int WriteWholeText(const std::string& path, const std::string& text) {
+    return WriteWholeFile(path.c_str(), (const unsigned char*)text.data(), text.size());
+}

@@ -25,3 +25,9 @@ std::string FindOnPath(const char* program);
 // The part of a video's name that tells ffmpeg its format: the letters and digits after the last dot of
 // the file's name. Empty when there is none.
 std::string VideoExtension(const char* video);
+
+// A whole file as text; empty when it cannot be read.
+std::string ReadWholeText(const std::string& path);
+
+// WriteWholeFile of a text.
+int WriteWholeText(const std::string& path, const std::string& text);

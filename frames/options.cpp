@@ -6,6 +6,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+
 #include "frames/options.h"
 
 #include "frames/files.h"
@@ -13,6 +15,15 @@
 
 static const long kMaxFrames = 100000000;
 static const long kMaxSide = 16384;
+static const int kMaxRate = 1000;
+static const int kMaxParts = 10000;
+
+static std::string LowerCase(std::string text) {
+    for (char& c : text) {
+        c = (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
+    }
+    return text;
+}
 
 void DefaultFramesOptions(FramesOptions* options) {
     memset(options, 0, sizeof *options);
@@ -21,10 +32,12 @@ void DefaultFramesOptions(FramesOptions* options) {
     options->width = 640;
     options->height = 480;
     options->zoom = -10.0f;
+    options->crf = -1;
+    options->workerReport = -1;
 }
 
 const char* FramesUsage() {
-    static char usage[2048];
+    static char usage[4096];
     if (usage[0]) {
         return usage;
     }
@@ -42,12 +55,30 @@ const char* FramesUsage() {
              "                  a negative D is the camera's offset along z instead: -10 is the same camera\n"
              "  --out DIR       write the kept frames as DIR/frame-NNNNNN.png (DIR is made if missing)\n"
              "  --hash          print \"FRAME HASH\" per kept frame: a hash of the whole simulation state\n"
-             "  --video FILE    encode the kept frames at 60 frames per second with ffmpeg\n"
-             "  --threads N     PNG encoder threads, 1 to 64 (default: one per four cores, 1 to 3)\n"
+             "  --video FILE    encode the kept frames with ffmpeg, in the format FILE's extension names:\n"
+             "                    .mp4   H.264 High, yuv420p, a key frame every half second, fast start\n"
+             "                    .webm  VP9\n"
+             "                    .gif   one palette made for the whole render in a first pass; 480 wide\n"
+             "                           unless --size says otherwise; --rate must divide 100\n"
+             "                    .mkv   with --lossless: FFV1, the drawn colours exactly\n"
+             "                    other  any container ffmpeg writes, as H.264 (.mkv, .mov, ...)\n"
+             "  --rate R        video frames a second (default 60; 50 for a GIF)\n"
+             "  --crf N         quality: H.264 0 to 51 (default 23), VP9 0 to 63 (default 31); lower is better\n"
+             "  --lossless      FFV1 in a .mkv video\n"
+             "  --jobs N        worker processes, 1 to 256 (default: as many as the cores and memory allow);\n"
+             "                  the output is the same for any N\n"
+             "  --threads N     PNG encoder threads of each worker, 1 to 64 (default: its share of the cores)\n"
+             "  --resume        keep the finished chunks in FILE.parts/ and reuse them in the next such run\n"
+             "  --part I/N      render part I of N of the video into FILE, to be joined with --join\n"
+             "  --progress      a progress line every few seconds even when standard error is no terminal\n"
+             "  --quiet         no progress (errors are still printed)\n"
              "  --help          show this text\n"
              "\n"
-             "Exit status: 0 done, 1 could not write, set up or encode, 2 bad arguments,\n"
-             "130 or 143 stopped by SIGINT or SIGTERM (the unfinished files are removed).\n",
+             "       galaxy-frames --join OUT PART...\n"
+             "joins the parts that --part made, in order, into OUT without encoding them again.\n"
+             "\n"
+             "Exit status: 0 done, 1 could not write, set up or encode, 2 bad arguments or parts that do not\n"
+             "fit together, 130 or 143 stopped by SIGINT or SIGTERM (the unfinished files are removed).\n",
              (int)kScenarioFrames);
     return usage;
 }
@@ -96,9 +127,97 @@ static int ParseZoom(const char* text, float* zoom) {
     return 1;
 }
 
+// "I/N", 1 <= I <= N.
+static int ParsePart(const char* text, int* index, int* count) {
+    const char* slash = strchr(text, '/');
+    if (!slash || slash - text > 15) {
+        return 0;
+    }
+    char left[16];
+    memcpy(left, text, (size_t)(slash - text));
+    left[slash - text] = 0;
+    unsigned long long i = 0, n = 0;
+    if (!ParseWhole(left, 1, kMaxParts, &i) || !ParseWhole(slash + 1, 1, kMaxParts, &n) || i > n) {
+        return 0;
+    }
+    *index = (int)i;
+    *count = (int)n;
+    return 1;
+}
+
+// The checks that need the whole command line: the format's own rules.
+static int CheckVideoSettings(FramesOptions* options, char* error, size_t errorSize) {
+    std::string extension = options->video ? LowerCase(VideoExtension(options->video)) : "";
+    int gif = extension == "gif";
+    if (!options->video) {
+        const char* needs = options->lossless    ? "--lossless"
+                            : options->rate      ? "--rate"
+                            : options->crf >= 0  ? "--crf"
+                            : options->resume    ? "--resume"
+                            : options->partCount ? "--part"
+                                                 : nullptr;
+        if (needs) {
+            snprintf(error, errorSize, "%s needs --video FILE", needs);
+            return 0;
+        }
+        return 1;
+    }
+    if (options->lossless && extension != "mkv") {
+        snprintf(error, errorSize, "--lossless writes FFV1 into a .mkv file, not '%s'", options->video);
+        return 0;
+    }
+    if ((options->lossless || gif) && options->crf >= 0) {
+        snprintf(error, errorSize, "--crf sets the quality of H.264 and VP9, not of %s", gif ? "a GIF" : "FFV1");
+        return 0;
+    }
+    int highest = extension == "webm" ? 63 : 51;
+    if (options->crf > highest) {
+        snprintf(error, errorSize, "--crf needs a whole number from 0 to %d for %s, not %d", highest,
+                 extension == "webm" ? "VP9" : "H.264", options->crf);
+        return 0;
+    }
+    if (gif) {
+        if (options->rate && 100 % options->rate != 0) {
+            snprintf(error, errorSize,
+                     "a GIF's frames last whole hundredths of a second, so --rate must divide 100 (1, 2, 4, 5, "
+                     "10, 20, 25, 50 or 100), not %d",
+                     options->rate);
+            return 0;
+        }
+        if (options->partCount || options->resume) {
+            snprintf(error, errorSize, "%s does not apply to a GIF, whose palette is made from the whole render",
+                     options->partCount ? "--part" : "--resume");
+            return 0;
+        }
+        if (!options->haveSize) {
+            options->width = 480;
+            options->height = 360;
+        }
+    }
+    if (!options->rate) {
+        options->rate = gif ? 50 : 60;
+    }
+    return 1;
+}
+
 int ParseFramesOptions(int argc, char** argv, FramesOptions* options, char* error, size_t errorSize) {
     DefaultFramesOptions(options);
     error[0] = 0;
+    if (argc > 0 && !strcmp(argv[0], "--join")) {
+        if (argc < 3) {
+            snprintf(error, errorSize, "--join needs the file to make and at least one part");
+            return 0;
+        }
+        options->join = argv[1];
+        options->joinParts = argv + 2;
+        options->joinCount = argc - 2;
+        if (VideoExtension(options->join).empty()) {
+            snprintf(error, errorSize, "--join needs a name ending in the format's extension, such as .mp4, not '%s'",
+                     options->join);
+            return 0;
+        }
+        return 1;
+    }
     for (int i = 0; i < argc; ++i) {
         const char* argument = argv[i];
         if (strncmp(argument, "--", 2) != 0) {
@@ -115,10 +234,14 @@ int ParseFramesOptions(int argc, char** argv, FramesOptions* options, char* erro
         }
         memcpy(name, argument, nameLength);
         name[nameLength] = 0;
-        int flag = !strcmp(name, "--hash") || !strcmp(name, "--help");
+        int flag = !strcmp(name, "--hash") || !strcmp(name, "--help") || !strcmp(name, "--lossless") ||
+                   !strcmp(name, "--progress") || !strcmp(name, "--quiet") || !strcmp(name, "--resume");
         int known = flag || !strcmp(name, "--seed") || !strcmp(name, "--frames") || !strcmp(name, "--every") ||
                     !strcmp(name, "--size") || !strcmp(name, "--zoom") || !strcmp(name, "--out") ||
-                    !strcmp(name, "--video") || !strcmp(name, "--threads");
+                    !strcmp(name, "--video") || !strcmp(name, "--threads") || !strcmp(name, "--rate") ||
+                    !strcmp(name, "--crf") || !strcmp(name, "--jobs") || !strcmp(name, "--part") ||
+                    !strcmp(name, "--worker-chunks") || !strcmp(name, "--worker-folder") ||
+                    !strcmp(name, "--worker-report");
         if (!known) {
             snprintf(error, errorSize, "unknown option '%s'", name);
             return 0;
@@ -142,6 +265,48 @@ int ParseFramesOptions(int argc, char** argv, FramesOptions* options, char* erro
             options->help = 1;
         } else if (!strcmp(name, "--hash")) {
             options->hash = 1;
+        } else if (!strcmp(name, "--lossless")) {
+            options->lossless = 1;
+        } else if (!strcmp(name, "--progress")) {
+            options->progress = 1;
+        } else if (!strcmp(name, "--quiet")) {
+            options->quiet = 1;
+        } else if (!strcmp(name, "--resume")) {
+            options->resume = 1;
+        } else if (!strcmp(name, "--rate")) {
+            if (!ParseWhole(value, 1, kMaxRate, &number)) {
+                snprintf(error, errorSize, "--rate needs a whole number of frames a second from 1 to %d, not '%s'",
+                         kMaxRate, value);
+                return 0;
+            }
+            options->rate = (int)number;
+        } else if (!strcmp(name, "--crf")) {
+            if (!ParseWhole(value, 0, 63, &number)) {
+                snprintf(error, errorSize, "--crf needs a whole number from 0 to 63, not '%s'", value);
+                return 0;
+            }
+            options->crf = (int)number;
+        } else if (!strcmp(name, "--jobs")) {
+            if (!ParseWhole(value, 1, kMaxJobs, &number)) {
+                snprintf(error, errorSize, "--jobs needs a whole number from 1 to %d, not '%s'", (int)kMaxJobs, value);
+                return 0;
+            }
+            options->jobs = (int)number;
+        } else if (!strcmp(name, "--part")) {
+            if (!ParsePart(value, &options->partIndex, &options->partCount)) {
+                snprintf(error, errorSize, "--part needs I/N with I from 1 to N, not '%s'", value);
+                return 0;
+            }
+        } else if (!strcmp(name, "--worker-report")) {
+            if (!ParseWhole(value, 0, 1000000, &number)) {
+                snprintf(error, errorSize, "--worker-report needs a descriptor, not '%s'", value);
+                return 0;
+            }
+            options->workerReport = (int)number;
+        } else if (!strcmp(name, "--worker-chunks")) {
+            options->workerChunks = value;
+        } else if (!strcmp(name, "--worker-folder")) {
+            options->workerFolder = value;
         } else if (!strcmp(name, "--seed")) {
             if (!ParseWhole(value, 0, 4294967295ull, &number)) {
                 snprintf(error, errorSize, "--seed needs a whole number from 0 to 4294967295, not '%s'", value);
@@ -167,6 +332,7 @@ int ParseFramesOptions(int argc, char** argv, FramesOptions* options, char* erro
                 snprintf(error, errorSize, "--size needs WxH, each from 1 to %ld, not '%s'", kMaxSide, value);
                 return 0;
             }
+            options->haveSize = 1;
         } else if (!strcmp(name, "--zoom")) {
             if (!ParseZoom(value, &options->zoom)) {
                 snprintf(error, errorSize, "--zoom needs a distance above 0 or a negative offset, not '%s'", value);
@@ -196,7 +362,14 @@ int ParseFramesOptions(int argc, char** argv, FramesOptions* options, char* erro
         snprintf(error, errorSize, "--every %d keeps none of %d frames", options->every, options->frames);
         return 0;
     }
-    return 1;
+    return CheckVideoSettings(options, error, errorSize);
+}
+
+void DescribeRenderSettings(const FramesOptions* options, char* text, size_t textSize) {
+    std::string extension = options->video ? LowerCase(VideoExtension(options->video)) : "";
+    snprintf(text, textSize, "seed=%u frames=%d every=%d size=%dx%d zoom=%.9g format=%s rate=%d crf=%d lossless=%d",
+             (unsigned)options->seed, options->frames, options->every, options->width, options->height,
+             (double)options->zoom, extension.c_str(), options->rate, options->crf, options->lossless);
 }
 
 int DefaultEncoderThreads() {

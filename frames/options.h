@@ -17,6 +17,24 @@ struct FramesOptions {
     int threads;         // PNG encoder threads; 0: one per spare core
     int hash;
     int help;
+    int rate;       // video frames a second; 0: the format's default
+    int crf;        // H.264 or VP9 quality; -1: the encoder's default
+    int lossless;   // FFV1 in Matroska
+    int jobs;       // worker processes; 0: as many as the cores and the memory allow
+    int progress;   // a plain progress line every few seconds when standard error is no terminal
+    int quiet;      // no progress at all
+    int resume;     // keep finished chunks in VIDEO.parts/ and reuse them
+    int partIndex;  // --part I/N: 1 to N; 0: the whole render
+    int partCount;
+    int haveSize;      // --size was given
+    const char* join;  // --join OUT: the parts after it are joined into OUT
+    char** joinParts;
+    int joinCount;
+    // A worker's share, given by the process that starts it: the chunks it renders ("0,3,6"), the
+    // folder their files go to, and the descriptor it reports each drawn frame on.
+    const char* workerChunks;
+    const char* workerFolder;
+    int workerReport;
 };
 
 // The defaults: one whole scenario at the program's 640 x 480 and zoom, keeping every frame.
@@ -26,13 +44,17 @@ void DefaultFramesOptions(FramesOptions* options);
 // holds a one-line reason, without the program's name or a line break.
 int ParseFramesOptions(int argc, char** argv, FramesOptions* options, char* error, size_t errorSize);
 
+// The options a render's output depends on, as one line: what a resumed run or a part must match.
+// The progress, the jobs and the threads are left out, since they change no frame.
+void DescribeRenderSettings(const FramesOptions* options, char* text, size_t textSize);
+
 // The text that --help prints.
 const char* FramesUsage();
 
 // The encoder threads --threads 0 stands for: one for every four cores the process may run on (rounded),
 // at least one and at most kMaxDefaultThreads. The drawing itself runs on Mesa's rasteriser threads, one
 // per core, and more encoders than these take its cores and slow the whole run (docs/benchmarks.md).
-enum { kMaxDefaultThreads = 3, kMaxThreads = 64 };
+enum { kMaxDefaultThreads = 3, kMaxThreads = 64, kMaxJobs = 256 };
 int DefaultEncoderThreads();
 
 // The PNG encoder threads a run has: none without --out.

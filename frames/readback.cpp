@@ -20,11 +20,12 @@ static void ReadFramesBack(FrameReader* reader) {
         }
         ReadBack job = reader->toRead.front();
         reader->toRead.pop_front();
+        FrameOutput* output = reader->output;
         hold.unlock();
-        int slot = TakeFrameSlot(reader->output);
-        int read = slot >= 0 && ReadHeadlessBufferOnReader(job.buffer, FrameSlotPixels(reader->output, slot));
+        int slot = TakeFrameSlot(output);
+        int read = slot >= 0 && ReadHeadlessBufferOnReader(job.buffer, FrameSlotPixels(output, slot));
         if (read) {
-            SubmitFrameSlot(reader->output, slot, job.frame);
+            SubmitFrameSlot(output, slot, job.frame);
         } else if (slot >= 0) {
             fprintf(stderr, "galaxy-frames: cannot read frame %d back\n", job.frame);
         }
@@ -69,6 +70,26 @@ int HandOnFrame(FrameReader* reader, int buffer, int frame, int next) {
     reader->toRead.push_back(ReadBack{buffer, frame});
     reader->changed.notify_all();
     return 1;
+}
+
+int DrainFrameReader(FrameReader* reader) {
+    std::unique_lock<std::mutex> hold(reader->lock);
+    for (;;) {
+        int busy = 0;
+        for (int i = 0; i < kReadBackRing; ++i) {
+            busy = busy || reader->busy[i];
+        }
+        if (reader->failed || (!busy && reader->toRead.empty())) {
+            break;
+        }
+        reader->changed.wait(hold);
+    }
+    return !reader->failed;
+}
+
+void SwitchFrameReader(FrameReader* reader, FrameOutput* output) {
+    std::lock_guard<std::mutex> hold(reader->lock);
+    reader->output = output;
 }
 
 int StopFrameReader(FrameReader* reader) {

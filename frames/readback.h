@@ -36,5 +36,12 @@ int StartFrameReader(FrameReader* reader, FrameOutput* output);
 // that is free; zero once reading back failed.
 int HandOnFrame(FrameReader* reader, int buffer, int frame, int next);
 
+// Waits until every frame handed on is read back and with its output. Nonzero when all were.
+int DrainFrameReader(FrameReader* reader);
+
+// The frames handed on from now on go to `output`: the next chunk's, once the reader is drained. One
+// reader thread serves a process's chunks, as its one GL reader context.
+void SwitchFrameReader(FrameReader* reader, FrameOutput* output);
+
 // Reads what was handed on and stops the thread. Nonzero when every frame was read back.
 int StopFrameReader(FrameReader* reader);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "frames/video.h"
 
@@ -33,6 +34,8 @@ int SendVideoFrame(VideoOutput* video, const unsigned char* pixels, size_t size)
 
 static std::string VideoTemporaryPath(const VideoOutput* video) { return video->folder + "/" + video->temporaryName; }
 
+static const char* ShownName(const VideoOutput* video) { return video->shownName ? video->shownName : video->name; }
+
 int PrepareVideoFile(VideoOutput* video, const char* name, const char* ffmpeg) {
     video->name = name;
     video->ffmpeg = ffmpeg;
@@ -43,18 +46,21 @@ int PrepareVideoFile(VideoOutput* video, const char* name, const char* ffmpeg) {
     }
     struct stat status;
     if (stat(name, &status) == 0 && S_ISDIR(status.st_mode)) {
-        fprintf(stderr, "galaxy-frames: cannot write the video %s: %s\n", name, strerror(EISDIR));
+        fprintf(stderr, "galaxy-frames: cannot write the video %s: %s\n", ShownName(video), strerror(EISDIR));
         return 0;
     }
     // ffmpeg writes a hidden name of its own beside the video, which takes the video's name only once it
     // is whole: an old file of that name stays as it was until then. The name is ours alone, so ffmpeg can
     // read neither an option nor a pattern into it, and it keeps the extension that tells the format.
+    // Numbered too: a process makes one video while ffmpeg may still be finishing the one before.
+    static int s_made = 0;
     char hidden[96];
-    snprintf(hidden, sizeof hidden, ".galaxy-frames-%ld.part.%s", (long)getpid(), VideoExtension(name).c_str());
+    snprintf(hidden, sizeof hidden, ".galaxy-frames-%ld-%d.part.%s", (long)getpid(), ++s_made,
+             VideoExtension(name).c_str());
     video->temporaryName = hidden;
     int file = open(VideoTemporaryPath(video).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (file < 0) {
-        fprintf(stderr, "galaxy-frames: cannot write the video %s: %s\n", name, strerror(errno));
+        fprintf(stderr, "galaxy-frames: cannot write the video %s: %s\n", ShownName(video), strerror(errno));
         video->temporaryName.clear();
         return 0;
     }
@@ -69,9 +75,9 @@ void DiscardVideoFile(VideoOutput* video) {
     }
 }
 
-int StartVideo(VideoOutput* video, int width, int height) {
-    char size[32];
-    snprintf(size, sizeof size, "%dx%d", width, height);
+std::string VideoOutputWord(const VideoOutput* video) { return "file:" + video->temporaryName; }
+
+int StartVideo(VideoOutput* video, const std::vector<std::string>& words) {
     int ends[2];
     video->errors = memfd_create("ffmpeg-errors", MFD_CLOEXEC);
     if (video->errors < 0 || pipe2(ends, O_CLOEXEC) != 0) {
@@ -82,14 +88,11 @@ int StartVideo(VideoOutput* video, int width, int height) {
     // A frame in fewer, larger pieces: the default 64 KiB pipe wakes ffmpeg over a hundred times a frame.
     fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);
 #endif
-    // Frames arrive bottom row first in GL's BGRA; H.264 in 4:2:0 needs even sides. veryfast: these dark
-    // frames encode faster than with the default preset, into files no larger (docs/benchmarks.md).
-    const char* filter = width % 2 || height % 2 ? "vflip,pad=ceil(iw/2)*2:ceil(ih/2)*2" : "vflip";
-    std::string output = "file:" + video->temporaryName;
-    const char* arguments[] = {
-        "ffmpeg", "-nostdin",    "-y",      "-loglevel",  "error",    "-f",           "rawvideo", "-pixel_format",
-        "bgra",   "-video_size", size,      "-framerate", "60",       "-i",           "pipe:0",   "-vf",
-        filter,   "-pix_fmt",    "yuv420p", "-preset",    "veryfast", output.c_str(), nullptr};
+    std::vector<const char*> arguments;
+    for (const std::string& word : words) {
+        arguments.push_back(word.c_str());
+    }
+    arguments.push_back(nullptr);
     // Spawned, not forked: this process has threads already (Mesa's), and a forked child may only call
     // what is safe in a signal handler. ffmpeg runs in the video's folder, in a process group of its own,
     // so that a Ctrl-C reaches this program alone, which then stops it.
@@ -107,7 +110,8 @@ int StartVideo(VideoOutput* video, int width, int height) {
     posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     pid_t child = -1;
-    int failed = posix_spawn(&child, video->ffmpeg.c_str(), &actions, &attributes, (char* const*)arguments, environ);
+    int failed = posix_spawn(&child, video->ffmpeg.c_str(), &actions, &attributes, (char* const*)arguments.data(),
+                             environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(ends[0]);
@@ -165,7 +169,7 @@ int FinishVideo(VideoOutput* video, int keep) {
     // ffmpeg's words name the hidden file it wrote: the user knows it by the video's name.
     std::string hidden = "file:" + video->temporaryName;
     for (size_t at; (at = said.find(hidden)) != std::string::npos;) {
-        said.replace(at, hidden.size(), video->name);
+        said.replace(at, hidden.size(), ShownName(video));
     }
     close(video->errors);
     video->errors = -1;
@@ -173,13 +177,13 @@ int FinishVideo(VideoOutput* video, int keep) {
     int made = WIFEXITED(status) && WEXITSTATUS(status) == 0 && said.empty() &&
                stat(VideoTemporaryPath(video).c_str(), &file) == 0 && file.st_size > 0;
     if (keep && !made) {
-        fprintf(stderr, "galaxy-frames: ffmpeg could not make %s%s%s\n", video->name, said.empty() ? "" : ": ",
+        fprintf(stderr, "galaxy-frames: ffmpeg could not make %s%s%s\n", ShownName(video), said.empty() ? "" : ": ",
                 said.c_str());
     } else if (!keep && WIFEXITED(status) && !said.empty()) {
         fprintf(stderr, "galaxy-frames: ffmpeg: %s\n", said.c_str());
     }
     if (keep && made && rename(VideoTemporaryPath(video).c_str(), video->name) != 0) {
-        fprintf(stderr, "galaxy-frames: cannot write the video %s: %s\n", video->name, strerror(errno));
+        fprintf(stderr, "galaxy-frames: cannot write the video %s: %s\n", ShownName(video), strerror(errno));
         made = 0;
     }
     if (keep && made) {

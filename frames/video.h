@@ -6,14 +6,16 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 struct VideoOutput {
-    const char* name = nullptr;  // the video's name, as given
-    std::string ffmpeg;          // the program's path
-    std::string folder;          // the video's folder
-    std::string temporaryName;   // the hidden file in that folder; empty when there is none
-    int pipe = -1;               // ffmpeg's input
-    int errors = -1;             // what ffmpeg wrote to its standard error
+    const char* name = nullptr;       // the video's name, as given
+    const char* shownName = nullptr;  // the name its messages give, when not `name`: a chunk's video
+    std::string ffmpeg;               // the program's path
+    std::string folder;               // the video's folder
+    std::string temporaryName;        // the hidden file in that folder; empty when there is none
+    int pipe = -1;                    // ffmpeg's input
+    int errors = -1;                  // what ffmpeg wrote to its standard error
     pid_t process = -1;
 };
 
@@ -22,9 +24,12 @@ struct VideoOutput {
 // on failure.
 int PrepareVideoFile(VideoOutput* video, const char* name, const char* ffmpeg);
 
-// Starts ffmpeg on width x height BGRA frames, bottom row first. Nonzero on success; prints the reason
-// to stderr on failure.
-int StartVideo(VideoOutput* video, int width, int height);
+// The word that names the hidden file in ffmpeg's command line, which runs in the video's folder.
+std::string VideoOutputWord(const VideoOutput* video);
+
+// Starts ffmpeg with these words (the program's name first) and its standard input on a pipe that
+// SendVideoFrame writes to. Nonzero on success; prints the reason to stderr on failure.
+int StartVideo(VideoOutput* video, const std::vector<std::string>& words);
 
 // One frame to ffmpeg. Zero once ffmpeg has stopped taking frames.
 int SendVideoFrame(VideoOutput* video, const unsigned char* pixels, size_t size);

@@ -430,3 +430,13 @@ void LeaveHeadlessReader() {
     }
     eglMakeCurrent(s_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
+
+std::string HeadlessRendererName() {
+    typedef const GLubyte* (*GetStringFn)(GLenum);
+    // GL_RENDERER and GL_VERSION.
+    GetStringFn getString = (GetStringFn)eglGetProcAddress("glGetString");
+    const GLubyte* name = getString ? getString(0x1F01) : nullptr;
+    const GLubyte* version = getString ? getString(0x1F02) : nullptr;
+    std::string text = name ? (const char*)name : "unknown";
+    return version ? text + ", " + (const char*)version : text;
+}

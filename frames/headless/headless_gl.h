@@ -1,6 +1,7 @@
 // A real OpenGL context with no display: Mesa through EGL surfaceless, drawing into an offscreen buffer.
 #pragma once
 
+#include <string>
 #include <vector>
 
 // Makes a context with a double-buffer-like colour buffer (RGBA 8 bits) and a depth buffer of
@@ -39,3 +40,6 @@ int OpenHeadlessReader();
 int ReadHeadlessBufferOnReader(int index, unsigned char* bgra);
 // Releases the reader's context from its thread; CloseHeadlessGl then deletes it.
 void LeaveHeadlessReader();
+
+// The renderer and GL version of the current context, as GL names them.
+std::string HeadlessRendererName();

@@ -45,6 +45,31 @@ TEST(FramesOptions, DefaultsAreOneScenarioAsTheProgramShowsIt) {
     EXPECT_EQ(options.video, nullptr);
     EXPECT_EQ(options.threads, 0);
     EXPECT_FALSE(options.hash);
+    EXPECT_EQ(options.jobs, 0);
+}
+
+// A GIF's delays are whole hundredths of a second and its pictures small; every other video is at 60.
+TEST(FramesOptions, TheFormatSetsTheDefaultRateAndAGifsSize) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int rate, width, height;
+    };
+    const Case cases[] = {
+        {{"--video", "a.mp4"}, 60, 640, 480},
+        {{"--video", "a.webm", "--rate", "24"}, 24, 640, 480},
+        {{"--video", "a.GIF"}, 50, 480, 360},
+        {{"--video", "a.gif", "--size", "200x100", "--rate", "25"}, 25, 200, 100},
+    };
+    for (const Case& c : cases) {
+        FramesOptions options;
+        std::string error;
+        std::vector<std::string> arguments = {"--seed", "1"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        ASSERT_TRUE(Parse(arguments, &options, &error)) << error;
+        EXPECT_EQ(options.rate, c.rate) << c.arguments[1];
+        EXPECT_EQ(options.width, c.width) << c.arguments[1];
+        EXPECT_EQ(options.height, c.height) << c.arguments[1];
+    }
 }
 
 TEST(FramesOptions, ReadsEveryOptionInBothSpellings) {
@@ -111,6 +136,21 @@ const BadArguments kBadArguments[] = {
     {{"--seed", "1", "--threads", "0"}, "--threads needs a whole number from 1 to 64, not '0'"},
     {{"--seed", "1", "--threads", "65"}, "--threads needs a whole number from 1 to 64, not '65'"},
     {{"--seed", "1", "--speed", "2"}, "unknown option '--speed'"},
+    {{"--seed", "1", "--video", "a.mp4", "--rate", "0"},
+     "--rate needs a whole number of frames a second from 1 to 1000, not '0'"},
+    {{"--seed", "1", "--video", "a.gif", "--rate", "30"},
+     "a GIF's frames last whole hundredths of a second, so --rate must divide 100 (1, 2, 4, 5, 10, 20, 25, 50 or "
+     "100), not 30"},
+    {{"--seed", "1", "--jobs", "0"}, "--jobs needs a whole number from 1 to 256, not '0'"},
+    {{"--seed", "1", "--video", "a.mp4", "--part", "3/2"}, "--part needs I/N with I from 1 to N, not '3/2'"},
+    {{"--seed", "1", "--video", "a.mp4", "--part", "0/2"}, "--part needs I/N with I from 1 to N, not '0/2'"},
+    {{"--seed", "1", "--video", "a.mp4", "--lossless"}, "--lossless writes FFV1 into a .mkv file, not 'a.mp4'"},
+    {{"--seed", "1", "--video", "a.gif", "--crf", "20"}, "--crf sets the quality of H.264 and VP9, not of a GIF"},
+    {{"--seed", "1", "--video", "a.mp4", "--crf", "52"}, "--crf needs a whole number from 0 to 51 for H.264, not 52"},
+    {{"--seed", "1", "--video", "a.gif", "--part", "1/2"}, "--part does not apply to a GIF"},
+    {{"--seed", "1", "--resume"}, "--resume needs --video FILE"},
+    {{"--seed", "1", "--part", "1/2"}, "--part needs --video FILE"},
+    {{"--join", "a.mp4"}, "--join needs the file to make and at least one part"},
     {{"--seed", "1", "frames"}, "unexpected argument 'frames'"},
     {{"-s", "1"}, "unexpected argument '-s'"},
 };
@@ -144,7 +184,9 @@ TEST(FramesTool, HelpNamesEveryOptionOnStandardOutput) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     for (const char* option :
-         {"--seed", "--frames", "--every", "--size", "--zoom", "--out", "--hash", "--video", "--threads"}) {
+         {"--seed",     "--frames", "--every", "--size",     "--zoom", "--out",    "--hash", "--video",
+          "--threads",  "--rate",   "--crf",   "--lossless", "--jobs", "--resume", "--part", "--join",
+          "--progress", "--quiet",  ".mp4",    ".webm",      ".gif",   ".mkv"}) {
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     }
 }

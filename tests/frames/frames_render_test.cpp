@@ -387,9 +387,11 @@ TEST(FramesOutput, FilesAreTheSameBytesNamedInFrameOrderWhateverTheThreads) {
     fs::remove_all(work);
 }
 
-// Small frames, more of them than any disk in these tests holds.
+// Small frames, more of them than any disk in these tests holds, drawn by one process, which names
+// them in frame order.
 const int kSmallRunFrames = 1000;
-const std::vector<std::string> kSmallFrameRun = {"--seed", "58258", "--frames", "1000", "--size", "64x48"};
+const std::vector<std::string> kSmallFrameRun = {"--seed", "58258", "--frames", "1000",
+                                                 "--size", "64x48", "--jobs",   "1"};
 
 std::vector<std::string> WithOut(std::vector<std::string> arguments, const fs::path& out, const char* threads) {
     arguments.insert(arguments.end(), {"--out", out.string(), "--threads", threads});
@@ -656,7 +658,7 @@ TEST(FramesOutput, StopSignalRemovesWhatIsUnfinishedAndExitsWith128PlusTheSignal
         if (c.video) {
             arguments.insert(arguments.end(), {"--video", (out / "run.mp4").string()});
         } else {
-            arguments.insert(arguments.end(), {"--out", out.string(), "--threads", "4"});
+            arguments.insert(arguments.end(), {"--out", out.string(), "--threads", "4", "--jobs", "1"});
         }
         RunningTool running = StartTool(arguments);
         // Stopped once it is under way: ffmpeg has begun the video's file, or frame 5 is written.
@@ -665,8 +667,8 @@ TEST(FramesOutput, StopSignalRemovesWhatIsUnfinishedAndExitsWith128PlusTheSignal
             if (!c.video) {
                 return fs::exists(out / FrameName(5, 100000));
             }
-            for (const fs::directory_entry& entry : fs::directory_iterator(out)) {
-                if (fs::file_size(entry.path()) > 0) {
+            for (const fs::directory_entry& entry : fs::recursive_directory_iterator(out)) {
+                if (entry.is_regular_file() && fs::file_size(entry.path()) > 0) {
                     return true;
                 }
             }

@@ -1,0 +1,470 @@
+// Tests of galaxy-frames as a recording tool: its formats as ffprobe reads them, the same frames for any
+// number of jobs, the progress line, a resumed run, and a render split into parts and joined.
+#include <gtest/gtest.h>
+
+#include <pty.h>
+#include <signal.h>
+#include <stdio.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "tests/frames/run_tool.h"
+#include "frames/files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a command wrote to its standard output; the command's words are the test's own.
+std::string CommandOutput(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        return out;
+    }
+    char buffer[4096];
+    for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        out.append(buffer, got);
+    }
+    pclose(pipe);
+    return out;
+}
+
+std::string Quoted(const fs::path& path) { return "'file:" + path.string() + "'"; }
+
+// The decoded frames' digests, one line a frame, without ffmpeg's header or timestamps; `pixels`
+// converts them first (rgb24 compares a video with PNG files), `format` names the input's.
+std::string DecodedFrames(const std::string& input, const char* pixels = nullptr, const char* format = "") {
+    std::string command = std::string("ffmpeg -v error ") + format + " -i " + input +
+                          (pixels ? std::string(" -pix_fmt ") + pixels : "") +
+                          " -f framemd5 - | grep -v '^#' | awk -F, '{ print $NF }'";
+    return CommandOutput(command);
+}
+
+size_t Lines(const std::string& text) { return (size_t)std::count(text.begin(), text.end(), '\n'); }
+
+struct FormatCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* stream;  // codec, profile, width, height, pixel format, rate, frames as ffprobe tells them
+    int gop;             // frames from one key frame to the next; 0: not checked
+};
+
+// 70 frames at 20 a second: GOPs of 10, chunks of 40, so two jobs join two chunks. The GIF without
+// --size is 480 wide.
+const FormatCase kFormats[] = {
+    {"run.mp4", {"--rate", "20", "--size", "64x48"}, "h264,High,64,48,yuv420p,20/1,70", 10},
+    {"run.webm", {"--rate", "20", "--size", "64x48"}, "vp9,Profile 0,64,48,yuv420p,20/1,70", 10},
+    {"run.mkv", {"--rate", "20", "--size", "64x48", "--lossless"}, "ffv1,unknown,64,48,bgr0,20/1,70", 10},
+    {"run.mkv", {"--rate", "20", "--size", "64x48"}, "h264,High,64,48,yuv420p,20/1,70", 10},
+    {"run.mov", {"--rate", "20", "--size", "63x47"}, "h264,High,64,48,yuv420p,20/1,70", 10},
+    {"run.gif", {"--rate", "25"}, "gif,unknown,480,360,bgra,25/1,70", 0},
+};
+
+// ffmpeg and ffprobe are test packages that tools/install-deps.sh installs, so their absence is a failure.
+TEST(FramesFormats, EachExtensionGivesItsCodecRateFramesAndKeyFrames) {
+    ASSERT_EQ(system("command -v ffmpeg >/dev/null 2>&1 && command -v ffprobe >/dev/null 2>&1"), 0);
+    for (const FormatCase& c : kFormats) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.arguments.back());
+        fs::path work = MakeTempFolder();
+        fs::path video = work / c.name;
+        std::vector<std::string> arguments = {"--seed", "5", "--frames", "70",
+                                              "--jobs", "2", "--video",  video.string()};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        ToolRun run = RunTool(arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(CommandOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                "stream=codec_name,profile,pix_fmt,width,height,r_frame_rate,nb_read_frames "
+                                "-of csv=p=0 " +
+                                Quoted(video)),
+                  std::string(c.stream) + "\n");
+        if (c.gop) {
+            std::string flags = CommandOutput(
+                "ffprobe -v error -select_streams v:0 -show_entries packet=flags "
+                "-of csv=p=0 " +
+                Quoted(video));
+            std::vector<int> keys;
+            int packet = 0;
+            for (size_t at = 0; at < flags.size(); at = flags.find('\n', at) + 1, ++packet) {
+                if (flags[at] == 'K') {
+                    keys.push_back(packet);
+                }
+            }
+            std::vector<int> expected;
+            for (int frame = 0; frame < 70; frame += c.gop) {
+                expected.push_back(frame);
+            }
+            EXPECT_EQ(keys, expected) << flags;
+        }
+        fs::remove_all(work);
+    }
+}
+
+// The fast start: the index (moov) comes before the frames (mdat), so a player starts before the end.
+TEST(FramesFormats, Mp4HasItsIndexBeforeItsFrames) {
+    fs::path work = MakeTempFolder();
+    fs::path video = work / "run.mp4";
+    ToolRun run = RunTool(
+        {"--seed", "5", "--frames", "130", "--size", "64x48", "--jobs", "2", "--video", video.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string bytes = ReadWholeFile(video);
+    size_t moov = bytes.find("moov");
+    size_t mdat = bytes.find("mdat");
+    ASSERT_NE(moov, std::string::npos);
+    ASSERT_NE(mdat, std::string::npos);
+    EXPECT_LT(moov, mdat);
+    fs::remove_all(work);
+}
+
+TEST(FramesFormats, AnExtensionFfmpegCannotWriteIsRefusedBeforeDrawing) {
+    for (const char* name : {"run.xyz", "run.wav"}) {
+        SCOPED_TRACE(name);
+        fs::path work = MakeTempFolder();
+        ToolRun run = RunTool({"--seed", "5", "--frames", "10", "--video", (work / name).string()}, work.string());
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, std::string("galaxy-frames: ffmpeg cannot write a video into a .") +
+                               (strrchr(name, '.') + 1) + " file; use .mp4, .webm, .gif or .mkv\n");
+        EXPECT_TRUE(fs::is_empty(work));
+        fs::remove_all(work);
+    }
+}
+
+// The memory check counts every worker: eight of them at 1920 x 1080 are more than a machine of 3 GB.
+TEST(FramesJobs, WorkersBeyondTheMachinesMemoryAreRefusedBeforeAnyWork) {
+    fs::path work = MakeTempFolder();
+    ToolRun run = RunTool({"--seed", "1", "--frames", "1200", "--size", "1920x1080", "--jobs", "8", "--video",
+                           (work / "run.mp4").string()},
+                          "", nullptr, {"GALAXY_FRAMES_TEST_MEMORY_BYTES=3000000000"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.find("galaxy-frames: 1920x1080 frames with 0 encoder threads in each of 8 jobs need about "), 0u)
+        << run.err;
+    EXPECT_NE(
+        run.err.find("more than the 2.8 GiB of memory here; try fewer --jobs or --threads, or a smaller --size\n"),
+        std::string::npos)
+        << run.err;
+    EXPECT_TRUE(fs::is_empty(work));
+    fs::remove_all(work);
+}
+
+// The scenario's known state hashes (tests/sim/known_hashes.txt): SEED FRAME -> "FRAME HASH".
+std::map<std::pair<int, int>, std::string> KnownHashes() {
+    std::map<std::pair<int, int>, std::string> known;
+    std::istringstream lines(ReadWholeFile("tests/sim/known_hashes.txt"));
+    std::string line;
+    while (std::getline(lines, line)) {
+        int seed = 0, frame = 0;
+        char hash[32];
+        if (sscanf(line.c_str(), "%d %d %31s", &seed, &frame, hash) == 3) {
+            known[{seed, frame}] = std::to_string(frame) + " " + hash;
+        }
+    }
+    return known;
+}
+
+// One job and four: the same decoded video, the same PNG bytes, the same hashes in frame order, which
+// are the known ones, and the lossless video's frames are the PNG files' pixels.
+TEST(FramesJobs, FourJobsMakeWhatOneMakes) {
+    fs::path work = MakeTempFolder();
+    std::map<std::string, ToolRun> runs;
+    for (const char* jobs : {"1", "4"}) {
+        fs::path folder = work / jobs;
+        ToolRun run = RunTool({"--seed", "3", "--frames", "802", "--every", "2", "--size", "48x36", "--hash", "--jobs",
+                               jobs, "--rate", "20", "--out", (folder / "frames").string(), "--video",
+                               (folder / "run.mp4").string()});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        runs[jobs] = run;
+        ToolRun lossless = RunTool({"--seed", "3", "--frames", "802", "--every", "2", "--size", "48x36", "--jobs", jobs,
+                                    "--rate", "20", "--lossless", "--video", (folder / "run.mkv").string()});
+        ASSERT_EQ(lossless.status, 0) << lossless.err;
+    }
+    EXPECT_TRUE(runs["1"].out == runs["4"].out);
+    EXPECT_EQ(Lines(runs["4"].out), 401u);
+    std::map<std::pair<int, int>, std::string> known = KnownHashes();
+    for (int frame : {400, 802}) {
+        std::string line = known[{3, frame}];
+        ASSERT_FALSE(line.empty()) << frame;
+        EXPECT_NE(runs["4"].out.find(line + "\n"), std::string::npos) << line;
+    }
+    std::string one = DecodedFrames(Quoted(work / "1" / "run.mp4"));
+    EXPECT_EQ(Lines(one), 401u);
+    EXPECT_TRUE(DecodedFrames(Quoted(work / "4" / "run.mp4")) == one);
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(work / "1" / "frames")) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 401u);
+    for (const std::string& name : names) {
+        EXPECT_EQ(ReadWholeFile(work / "1" / "frames" / name), ReadWholeFile(work / "4" / "frames" / name)) << name;
+    }
+    // The PNG files are numbered by frame, 2, 4, ...: ffmpeg reads them numbered 1, 2, 3, ...
+    fs::create_directory(work / "numbered");
+    for (size_t i = 0; i < names.size(); ++i) {
+        char name[32];
+        snprintf(name, sizeof name, "%06zu.png", i + 1);
+        fs::create_symlink(work / "4" / "frames" / names[i], work / "numbered" / name);
+    }
+    std::string pictures = DecodedFrames("'" + (work / "numbered").string() + "/%06d.png'", "rgb24");
+    EXPECT_EQ(Lines(pictures), 401u);
+    EXPECT_TRUE(DecodedFrames(Quoted(work / "1" / "run.mkv"), "rgb24") == pictures);
+    EXPECT_TRUE(DecodedFrames(Quoted(work / "4" / "run.mkv"), "rgb24") == pictures);
+    fs::remove_all(work);
+}
+
+struct ProgressCase {
+    std::vector<std::string> arguments;
+    int terminal;
+    std::vector<const char*> shown;  // each is in what the run wrote to standard error
+    std::vector<const char*> absent;
+};
+
+// What a run writes to its standard error, on a pseudo-terminal or a file.
+std::string RunShowing(const std::vector<std::string>& arguments, int terminal, int* status) {
+    std::vector<std::string> words = {GALAXY_FRAMES};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    if (!terminal) {
+        ToolRun run = RunTool(arguments);
+        *status = run.status;
+        return run.err;
+    }
+    int side = -1;
+    pid_t child = forkpty(&side, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        std::vector<char*> argv;
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        execv(GALAXY_FRAMES, argv.data());
+        _exit(127);
+    }
+    std::string shown;
+    char buffer[256];
+    for (ssize_t got; (got = read(side, buffer, sizeof buffer)) > 0;) {
+        shown.append(buffer, (size_t)got);
+    }
+    int wait = 0;
+    waitpid(child, &wait, 0);
+    close(side);
+    *status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+    return shown;
+}
+
+TEST(FramesProgress, ATerminalGetsFramesRateAndTimeLeftAndAFileNothingUnlessAsked) {
+    const std::vector<std::string> run = {"--seed", "3", "--frames", "300", "--size", "32x24"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> arguments = run;
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return arguments;
+    };
+    const ProgressCase cases[] = {
+        {with({}), 1, {"\rframe 300 of 300, ", " fps, 0:00 left"}, {}},
+        {with({"--jobs", "3"}), 1, {"\rframe 300 of 300, "}, {}},
+        {with({"--quiet"}), 1, {}, {"frame"}},
+        {with({}), 0, {}, {"frame"}},
+        {with({"--progress"}), 0, {"galaxy-frames: frame 300 of 300, "}, {"\r"}},
+    };
+    for (const ProgressCase& c : cases) {
+        SCOPED_TRACE(c.arguments.back() + (c.terminal ? " on a terminal" : " into a file"));
+        int status = -1;
+        auto start = std::chrono::steady_clock::now();
+        std::string shown = RunShowing(c.arguments, c.terminal, &status);
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(status, 0) << shown;
+        for (const char* part : c.shown) {
+            EXPECT_NE(shown.find(part), std::string::npos) << shown;
+        }
+        for (const char* part : c.absent) {
+            EXPECT_EQ(shown.find(part), std::string::npos) << shown;
+        }
+        if (c.terminal && !c.shown.empty()) {
+            // At most four lines a second, and the last one ends the line.
+            EXPECT_LE((double)std::count(shown.begin(), shown.end(), '\r'), 4 * seconds + 3) << shown;
+            EXPECT_EQ(shown.back(), '\n');
+        }
+    }
+}
+
+// The chunks of a resumable run that the record says are finished.
+int FinishedChunks(const fs::path& parts) {
+    std::string record = ReadWholeFile(parts / "record");
+    int chunks = 0;
+    for (size_t at = 0; (at = record.find("\nchunk ", at)) != std::string::npos; ++at) {
+        ++chunks;
+    }
+    return chunks;
+}
+
+// 600 frames of two galaxies at 20 a second: fifteen chunks of 40.
+const std::vector<std::string> kResumable = {"--seed", "1", "--frames", "600", "--size", "64x48", "--rate", "20"};
+
+std::vector<std::string> Resumable(const fs::path& video, std::vector<std::string> more = {}) {
+    std::vector<std::string> arguments = kResumable;
+    arguments.insert(arguments.end(), {"--video", video.string(), "--resume"});
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+}
+
+// Starts a resumable run and stops it with SIGINT once it has finished two chunks; the finished chunks.
+int StopMidway(const fs::path& video) {
+    fs::path parts = video.string() + ".parts";
+    RunningTool running = StartTool(Resumable(video, {"--jobs", "2"}));
+    // Bounded only so that a tool that never gets there fails the test instead of hanging it.
+    for (int i = 0; i < 30000 && FinishedChunks(parts) < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    kill(running.pid, SIGINT);
+    ToolRun stopped = WaitForTool(running);
+    EXPECT_EQ(stopped.status, 130) << stopped.err;
+    EXPECT_EQ(stopped.err,
+              "galaxy-frames: stopped by SIGINT; the finished chunks are kept for --resume, the unfinished files "
+              "removed\n");
+    EXPECT_FALSE(fs::exists(video));
+    int finished = FinishedChunks(parts);
+    EXPECT_GE(finished, 2);
+    EXPECT_LT(finished, 15) << "the run ended before it was stopped";
+    return finished;
+}
+
+std::string WholeRunFrames(const fs::path& work) {
+    std::vector<std::string> whole = kResumable;
+    whole.insert(whole.end(), {"--video", (work / "whole.mp4").string()});
+    EXPECT_EQ(RunTool(whole).status, 0);
+    return DecodedFrames(Quoted(work / "whole.mp4"));
+}
+
+TEST(FramesResume, AStoppedRunGoesOnFromItsFinishedChunksToTheSameFrames) {
+    fs::path work = MakeTempFolder();
+    std::string expected = WholeRunFrames(work);
+    ASSERT_EQ(Lines(expected), 600u);
+    fs::path video = work / "run.mp4";
+    int finished = StopMidway(video);
+    ToolRun resumed = RunTool(Resumable(video, {"--jobs", "3"}));
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(resumed.err, "galaxy-frames: resuming with " + std::to_string(finished) + " of 15 chunks done\n");
+    EXPECT_TRUE(DecodedFrames(Quoted(video)) == expected);
+    EXPECT_FALSE(fs::exists(work / "run.mp4.parts"));
+    fs::remove_all(work);
+}
+
+TEST(FramesResume, ADamagedChunkIsRenderedAgain) {
+    fs::path work = MakeTempFolder();
+    std::string expected = WholeRunFrames(work);
+    fs::path video = work / "run.mp4";
+    int finished = StopMidway(video);
+    // One that the record names finished.
+    std::string record = ReadWholeFile(work / "run.mp4.parts" / "record");
+    int chunk = atoi(record.c_str() + record.find("\nchunk ") + 7);
+    char name[32];
+    snprintf(name, sizeof name, "chunk-%06d.mp4", chunk);
+    fs::path damaged = work / "run.mp4.parts" / name;
+    std::string bytes = ReadWholeFile(damaged);
+    bytes[bytes.size() / 2] ^= 0x40;
+    std::ofstream(damaged, std::ios::binary) << bytes;
+    ToolRun resumed = RunTool(Resumable(video));
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_NE(resumed.err.find("galaxy-frames: chunk " + std::to_string(chunk + 1) + " in " +
+                               (work / "run.mp4.parts").string() + " is damaged or missing; rendering it again\n"),
+              std::string::npos)
+        << resumed.err;
+    EXPECT_NE(resumed.err.find("resuming with " + std::to_string(finished - 1) + " of 15"), std::string::npos)
+        << resumed.err;
+    EXPECT_TRUE(DecodedFrames(Quoted(video)) == expected);
+    fs::remove_all(work);
+}
+
+TEST(FramesResume, AChangedArgumentStartsAfresh) {
+    fs::path work = MakeTempFolder();
+    fs::path video = work / "run.mp4";
+    StopMidway(video);
+    ToolRun resumed = RunTool(Resumable(video, {"--crf", "30"}));
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(resumed.err, "galaxy-frames: " + (work / "run.mp4.parts").string() +
+                               " is of another version or other settings; rendering afresh\n");
+    std::vector<std::string> fresh = kResumable;
+    fresh.insert(fresh.end(), {"--crf", "30", "--video", (work / "fresh.mp4").string()});
+    ASSERT_EQ(RunTool(fresh).status, 0);
+    EXPECT_TRUE(DecodedFrames(Quoted(video)) == DecodedFrames(Quoted(work / "fresh.mp4")));
+    fs::remove_all(work);
+}
+
+// Part I of N, each in a folder of its own as on machines of their own.
+fs::path MakePart(const fs::path& work, const std::string& seed, int index, int parts) {
+    fs::path folder = work / ("part" + std::to_string(index) + "-" + seed);
+    fs::create_directory(folder);
+    fs::create_directory_symlink(fs::absolute("Data"), folder / "Data");
+    ToolRun run = RunTool({"--seed", seed, "--frames", "600", "--size", "64x48", "--rate", "20", "--video", "part.mp4",
+                           "--part", std::to_string(index) + "/" + std::to_string(parts)},
+                          folder.string());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    return folder / "part.mp4";
+}
+
+TEST(FramesParts, ThreePartsJoinIntoTheFramesOfOneRun) {
+    fs::path work = MakeTempFolder();
+    std::string expected = WholeRunFrames(work);
+    std::vector<std::string> join = {"--join", (work / "joined.mp4").string()};
+    for (int index = 1; index <= 3; ++index) {
+        join.push_back(MakePart(work, "1", index, 3).string());
+    }
+    ToolRun run = RunTool(join);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(DecodedFrames(Quoted(work / "joined.mp4")) == expected);
+    std::string bytes = ReadWholeFile(work / "joined.mp4");
+    EXPECT_LT(bytes.find("moov"), bytes.find("mdat"));
+    EXPECT_EQ(bytes.find("galaxy-frames part"), std::string::npos) << "the parts' labels stay in the parts";
+    fs::remove_all(work);
+}
+
+struct BadJoin {
+    const char* what;
+    std::vector<int> parts;  // 1 to 3: seed 1's parts; 11: part 1 of seed 2
+    const char* message;     // the start of the one line
+};
+
+TEST(FramesParts, PartsThatDoNotFitGiveTheReasonStatusTwoAndNoFile) {
+    fs::path work = MakeTempFolder();
+    std::map<int, std::string> made;
+    for (int index = 1; index <= 2; ++index) {
+        made[index] = MakePart(work, "1", index, 3).string();
+    }
+    made[3] = MakePart(work, "1", 3, 3).string();
+    made[11] = MakePart(work, "2", 1, 3).string();
+    const BadJoin cases[] = {
+        {"a part missing", {1, 3}, "galaxy-frames: part 2 of 3 is missing before "},
+        {"the last part missing", {1, 2}, "galaxy-frames: part 3 of 3 is missing after "},
+        {"a part twice", {1, 2, 2, 3}, "galaxy-frames: "},
+        {"a part of another seed", {11, 2, 3}, "galaxy-frames: "},
+        {"out of order", {2, 1, 3}, "galaxy-frames: part 1 of 3 is missing before "},
+    };
+    for (const BadJoin& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path joined = work / "joined.mp4";
+        std::vector<std::string> arguments = {"--join", joined.string()};
+        for (int part : c.parts) {
+            arguments.push_back(made[part]);
+        }
+        ToolRun run = RunTool(arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.find(c.message), 0u) << run.err;
+        EXPECT_EQ(Lines(run.err), 1u) << run.err;
+        EXPECT_FALSE(fs::exists(joined));
+        EXPECT_EQ(std::count_if(fs::directory_iterator(work), fs::directory_iterator(),
+                                [](const fs::directory_entry& e) { return e.is_regular_file(); }),
+                  0);
+    }
+    ToolRun twice = RunTool({"--join", (work / "j.mp4").string(), made[1], made[2], made[2], made[3]});
+    EXPECT_NE(twice.err.find(" are both part 2 of 3"), std::string::npos) << twice.err;
+    ToolRun seed = RunTool({"--join", (work / "j.mp4").string(), made[1], made[11], made[3]});
+    EXPECT_NE(seed.err.find("is of another render (seed=2 "), std::string::npos) << seed.err;
+    fs::remove_all(work);
+}
+
+}  // namespace
