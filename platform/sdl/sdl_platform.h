@@ -60,3 +60,10 @@ bool SdlXHoldWindow(SDL_Window* window, bool hold);
 // Waits until X has events for the program, a signal comes or the time is up (-1: none): 1 for events, 0
 // otherwise; -1 when the program has no X window to wait on.
 int SdlXWait(int milliseconds);
+
+// Takes SIGTERM and SIGINT from SDL, first thing in main: until the program takes its first message or asks
+// for a display mode, either ends it at once with 0; from then on (SdlEndInOrder) each is a close request to
+// every window, and its pipe (SdlQuitSignalFd, -1 when there is none) wakes the wait for events.
+void SdlCatchQuitSignals();
+void SdlEndInOrder();
+int SdlQuitSignalFd();

@@ -143,8 +143,9 @@ int SdlXWait(int milliseconds) {
     if (!display) return -1;
     if (XPending(display) > 0) return 1;
     // SDL's own wait would wake itself with an event sent to a window, which may be another program's and gone.
-    pollfd connection = {ConnectionNumber(display), POLLIN, 0};
-    return poll(&connection, 1, milliseconds) > 0 ? 1 : 0;
+    // A quit signal wakes it through its pipe, also one that came just before the wait began.
+    pollfd wakers[2] = {{ConnectionNumber(display), POLLIN, 0}, {SdlQuitSignalFd(), POLLIN, 0}};
+    return poll(wakers, wakers[1].fd >= 0 ? 2 : 1, milliseconds) > 0 ? 1 : 0;
 }
 
 bool SdlXHoldWindow(SDL_Window* window, bool hold) {
