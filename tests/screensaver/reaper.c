@@ -1,6 +1,7 @@
 /* Runs a command as the reaper of everything it starts: a process whose parent ends before it (a hack whose
  * daemon has gone) comes to this one, which writes how each of them ended, "PID NAME exit CODE" or
- * "PID NAME signal N", as a line of LOG. Ends when the command and every orphan have, with the command's status.
+ * "PID NAME signal N", as a line of LOG. Ends with the command, with its status (orphans left then, a session
+ * bus that the command's helpers started, say, go on to the system's reaper).
  * Usage: reaper LOG COMMAND [ARGUMENT...] */
 #define _GNU_SOURCE
 #include <errno.h>
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
         waitpid(info.si_pid, &status, 0);
         if (info.si_pid == command) {
             code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            continue;
+            break;
         }
         if (WIFEXITED(status))
             fprintf(log, "%d %s exit %d\n", (int)info.si_pid, name, WEXITSTATUS(status));

@@ -33,9 +33,13 @@ source "$here/../platform/xvfb.sh"
 cd ~
 
 # The user's processes that belong to a case: the hack, the daemons and their helpers.
+# This root's own, of the user's: /proc is the machine's, and another root's user may have the same id.
+ours() { [ /proc/"$1"/root -ef / ] 2>/dev/null; }
 saver_processes() {
   local p
-  for p in $(pgrep -u "$(id -u)" -x 'galaxies|xscreensaver.*|mate-screensave.*'); do running "$p" && echo "$p"; done
+  for p in $(pgrep -u "$(id -u)" -l | awk '$2 ~ /^(galaxies|xscreensaver|mate-screensave|dbus-)/ { print $1 }'); do
+    ours "$p" && running "$p" && echo "$p"
+  done
 }
 # What each of them is doing, thread by thread: its state and the kernel call it waits in.
 tell_processes() {
@@ -142,10 +146,22 @@ deactivate() {
   echo "  -deactivate: answered in $answered ms, the daemon stopped the hacks at ${told:-?} ms, they had ended at $ended ms, with$statuses"
 }
 
+# case_start SCREEN NAME: the case's own X server, and its own session bus, as a desktop session has: with
+# none, the first client that looks for one (GTK's accessibility, SDL's) starts one on the display, which
+# outlives the case.
+case_start() {
+  xvfb_start "$1" "$outroot/$2"
+  dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$OUT/bus-address" 4>"$OUT/bus-pid" ||
+    fail "no session bus"
+  on_exit 'kill "$(cat "$OUT/bus-pid")" 2>/dev/null'
+  export DBUS_SESSION_BUS_ADDRESS
+  DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$OUT/bus-address")
+}
+
 run_case() {
   case $1 in
     daemon)
-      xvfb_start 1280x720x24 "$outroot/daemon"
+      case_start 1280x720x24 daemon
       daemon_start
       activate 1
       moving screen 1280x720+0+0
@@ -153,7 +169,7 @@ run_case() {
       echo "PASS: the daemon ran the hack on its window: moving coloured stars; -deactivate ended it"
       ;;
     two-monitors)
-      xvfb_start 1280x720x24 "$outroot/two-monitors"
+      case_start 1280x720x24 two-monitors
       xrandr --setmonitor LEFT 640/169x720/190+0+0 screen
       xrandr --setmonitor RIGHT 640/169x720/190+640+0 none
       daemon_start
@@ -168,7 +184,7 @@ run_case() {
       echo "PASS: two monitors, two hacks, stars in each half; -deactivate ended both"
       ;;
     window-id)
-      xvfb_start 1024x768x24 "$outroot/window-id"
+      case_start 1024x768x24 window-id
       coproc HOST { "$preview_host" 400 300; }
       HELPER_PID=$HOST_PID
       local window
@@ -187,7 +203,7 @@ run_case() {
       echo "PASS: --window-id $window drew stars in the host's window, and the hack ended with 0 when it went"
       ;;
     sigterm)
-      xvfb_start 1024x768x24 "$outroot/sigterm"
+      case_start 1024x768x24 sigterm
       app_start "$hack" --window
       poll 20 "the hack's own window" window_exists Galaxies
       moving window "$(geometry "$(window_id Galaxies)" | awk '{print $3 "x" $4 "+" $1 "+" $2}')"
@@ -199,7 +215,7 @@ run_case() {
       echo "PASS: SIGTERM ended the hack with 0 in $((($(date +%s%N) - start) / 1000000)) ms"
       ;;
     settings)
-      xvfb_start 1280x1024x24 "$outroot/settings"
+      case_start 1280x1024x24 settings
       daemon_start
       xscreensaver-settings >"$OUT/settings.log" 2>&1 &
       local settings=$!
@@ -208,7 +224,7 @@ run_case() {
       preview_pid() {
         local p
         for p in $(pgrep -u "$(id -u)" -x galaxies); do
-          tr '\0' ' ' </proc/"$p"/cmdline | grep -q -- '--root --window-id' && { echo "$p"; return 0; }
+          ours "$p" && tr '\0' ' ' </proc/"$p"/cmdline | grep -q -- '--root --window-id' && { echo "$p"; return 0; }
         done
         return 1
       }
@@ -236,14 +252,8 @@ run_case() {
       daemon_stop
       ;;
     mate)
-      xvfb_start 1280x720x24 "$outroot/mate"
-      # A session bus of its own, as a desktop session has, for MATE's settings and its screensaver's name.
-      dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$OUT/bus-address" 4>"$OUT/bus-pid" ||
-        fail "no session bus"
-      on_exit 'kill "$(cat "$OUT/bus-pid")" 2>/dev/null'
-      export DBUS_SESSION_BUS_ADDRESS
-      DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$OUT/bus-address")
-      # Only our theme, no lock.
+      case_start 1280x720x24 mate
+      # Only our theme, no lock, set on the case's bus.
       gsettings set org.mate.screensaver mode single &&
         gsettings set org.mate.screensaver themes "['screensavers-galaxies']" &&
         gsettings set org.mate.screensaver lock-enabled false || fail "MATE's settings could not be set"
@@ -271,7 +281,7 @@ run_case() {
       ;;
     contract-*)
       # Its window destroyed, SIGTERM, or both, at moments from its start, on a Xvfb of a GL hack's depth.
-      xvfb_start 1024x768x24 "$outroot/$1"
+      case_start 1024x768x24 "$1"
       local status=0
       "$contract" "$hack" "$OUT" "${1#contract-}" 0 5 10 20 40 80 150 300 450 600 >"$OUT/contract.txt" 2>&1 ||
         status=$?
