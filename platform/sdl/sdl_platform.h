@@ -47,6 +47,9 @@ int SdlWaylandKeyIsReal(int press);
 // (not once an X error or its destruction named it), its size, and the screen's root window.
 bool SdlXWindowSize(uintptr_t window, int* width, int* height);
 uintptr_t SdlXRootWindow();
+// Ends the process with 0 as soon as another program's window that it draws in is destroyed, whatever its
+// main thread is doing (one window: the first asked for).
+void SdlXWatchForeignWindow(uintptr_t window);
 // Asks X to tell of the destruction of another program's window that an SDL window draws in.
 void SdlWatchXWindow(SDL_Window* window);
 // A raw X event that SDL passes on: a destroyed window is noted.

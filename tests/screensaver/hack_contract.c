@@ -87,6 +87,12 @@ static void TellThreads(pid_t pid) {
              "done",
              (int)pid);
     if (system(command) != 0) fprintf(stderr, "    (no threads to tell of)\n");
+    /* Where each one is, where a debugger is at hand. */
+    snprintf(command, sizeof command,
+             "command -v gdb >/dev/null && gdb -p %d -batch -nx -ex 'thread apply all bt' 2>&1 | grep -E '^(Thread|#)' "
+             "| sed 's/^/    /'",
+             (int)pid);
+    if (system(command) != 0) fprintf(stderr, "    (no debugger to tell where they are)\n");
 }
 
 static int HasErrorLine(const char* path) {
