@@ -42,6 +42,8 @@ LONG BackendSwitchDisplay(const DEVMODEA* mode, DWORD) {
     if (!SdlDisplayOffers((int)mode->dmPelsWidth, (int)mode->dmPelsHeight, &found)) return DISP_CHANGE_BADMODE;
     g_sdlModeAsked = true;
     g_sdlAskedMode = found;
+    // A mode switched by now must be switched back: a quit signal no longer ends the program on the spot.
+    SdlEndInOrder();
     // A popup that already covers the asked mode takes it now.
     for (PlatformWindow* w : g_platformWindows) {
         SDL_Window* sdl = SdlWindowOf(w);

@@ -8,6 +8,7 @@
 #include "platform/sdl/sdl_platform.h"
 
 int main(int argc, char** argv) {
+    SdlCatchQuitSignals();
     // -display NAME, as every X program takes it, is the display SDL opens.
     for (int i = 1; i + 1 < argc; i++)
         if (!strcmp(argv[i], "-display") || !strcmp(argv[i], "--display")) setenv("DISPLAY", argv[i + 1], 1);

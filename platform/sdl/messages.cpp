@@ -1,5 +1,11 @@
 // The SDL stand-in's events: keys turned into key messages in the queue, and window notices into what
 // platform/common makes of them.
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <string.h>
+#include <unistd.h>
+
 #include "platform/common/queue.h"
 #include "platform/sdl/sdl_platform.h"
 
@@ -137,7 +143,62 @@ static void SdlTellGoneWindows() {
     }
 }
 
+// SIGTERM and SIGINT, the desktop's and the terminal's way to end a program (and a screensaver daemon's only
+// way to end its hack), are the stand-in's own from the first line of main, not SDL's: SDL catches them only
+// from its start, and gives them back to the system's default action when it quits. Before the program has
+// taken a message (or asked for a display mode), it has nothing to put back: it ends there and then, with 0,
+// whatever its start-up is in (a GL driver being loaded, the X server held, a window that went). From then
+// on a signal is a close request to every window, woken out of any wait through a pipe.
+static volatile sig_atomic_t g_sdlQuitSignals = 0;
+static volatile sig_atomic_t g_sdlEndsInOrder = 0;
+static int g_sdlSignalPipe[2] = {-1, -1};
+static sig_atomic_t g_sdlQuitSignalsTold = 0;
+
+static void SdlQuitSignal(int) {
+    if (!g_sdlEndsInOrder) _exit(0);
+    g_sdlQuitSignals = g_sdlQuitSignals + 1;
+    int saved = errno;
+    if (g_sdlSignalPipe[1] >= 0 && write(g_sdlSignalPipe[1], "q", 1) < 0) {
+        // A full pipe has woken the wait already.
+    }
+    errno = saved;
+}
+
+void SdlCatchQuitSignals() {
+    if (pipe2(g_sdlSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) g_sdlSignalPipe[0] = g_sdlSignalPipe[1] = -1;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    struct sigaction action;
+    memset(&action, 0, sizeof(action));
+    action.sa_handler = SdlQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+void SdlEndInOrder() { g_sdlEndsInOrder = 1; }
+
+int SdlQuitSignalFd() { return g_sdlSignalPipe[0]; }
+
+// A close request to every window; with none, the program's loop ends.
+static void SdlAskAllToClose() {
+    if (g_platformWindows.empty()) PostQuitMessage(0);
+    for (HWND handle : PlatformWindowHandles())
+        if (PlatformWindow* w = PlatformFindWindow(handle)) PlatformWindowCloseRequested(w);
+}
+
+static void SdlTellQuitSignals() {
+    if (g_sdlQuitSignalsTold == g_sdlQuitSignals) return;
+    g_sdlQuitSignalsTold = g_sdlQuitSignals;
+    char drained[64];
+    while (g_sdlSignalPipe[0] >= 0 && read(g_sdlSignalPipe[0], drained, sizeof drained) > 0) {
+    }
+    SdlAskAllToClose();
+}
+
 void BackendPumpEvents() {
+    SdlEndInOrder();
+    SdlTellQuitSignals();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
@@ -145,13 +206,7 @@ void BackendPumpEvents() {
         case SDL_KEYUP: SdlPostKey(event.key); break;
         case SDL_WINDOWEVENT: SdlWindowEvent(event.window); break;
         case SDL_SYSWMEVENT: SdlXEvent(event.syswm.msg); break;
-        case SDL_QUIT: {
-            // SDL_QUIT comes from SIGINT or SIGTERM only: treat it as a close request to every window.
-            if (g_platformWindows.empty()) PostQuitMessage(0);
-            for (HWND handle : PlatformWindowHandles())
-                if (PlatformWindow* w = PlatformFindWindow(handle)) PlatformWindowCloseRequested(w);
-            break;
-        }
+        case SDL_QUIT: SdlAskAllToClose(); break;
         }
     }
     SdlTellGoneWindows();
@@ -159,6 +214,7 @@ void BackendPumpEvents() {
 
 int BackendWaitForEvents(DWORD milliseconds) {
     int timeout = milliseconds == INFINITE ? -1 : (int)(milliseconds > 0x7FFFFFFF ? 0x7FFFFFFF : milliseconds);
+    if (g_sdlQuitSignalsTold != g_sdlQuitSignals) return 1;
     if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return 1;
     int woken = SdlXWait(timeout);
     if (woken >= 0) return woken;

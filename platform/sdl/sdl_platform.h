@@ -47,6 +47,9 @@ int SdlWaylandKeyIsReal(int press);
 // (not once an X error or its destruction named it), its size, and the screen's root window.
 bool SdlXWindowSize(uintptr_t window, int* width, int* height);
 uintptr_t SdlXRootWindow();
+// Ends the process with 0 as soon as another program's window that it draws in is destroyed, whatever its
+// main thread is doing (one window: the first asked for).
+void SdlXWatchForeignWindow(uintptr_t window);
 // Asks X to tell of the destruction of another program's window that an SDL window draws in.
 void SdlWatchXWindow(SDL_Window* window);
 // A raw X event that SDL passes on: a destroyed window is noted.
@@ -60,3 +63,10 @@ bool SdlXHoldWindow(SDL_Window* window, bool hold);
 // Waits until X has events for the program, a signal comes or the time is up (-1: none): 1 for events, 0
 // otherwise; -1 when the program has no X window to wait on.
 int SdlXWait(int milliseconds);
+
+// Takes SIGTERM and SIGINT from SDL, first thing in main: until the program takes its first message or asks
+// for a display mode, either ends it at once with 0; from then on (SdlEndInOrder) each is a close request to
+// every window, and its pipe (SdlQuitSignalFd, -1 when there is none) wakes the wait for events.
+void SdlCatchQuitSignals();
+void SdlEndInOrder();
+int SdlQuitSignalFd();

@@ -40,6 +40,7 @@ int SdlRealizeWindow(PlatformWindow* window, bool opengl) {
     if (window->parent) {
         // A child that fills another program's X window draws into that window itself, with its visual.
         if (!opengl) return 1;
+        SdlXWatchForeignWindow((uintptr_t)window->parent);
         SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
         SDL_Window* sdl = SDL_CreateWindowFrom((const void*)window->parent);
         window->native->sdl = sdl;

@@ -1,7 +1,9 @@
 // What the stand-in does with Xlib itself: surviving X errors, focusing only a viewable window, and handing
 // the keyboard focus back to the pointer.
 #include <poll.h>
+#include <pthread.h>
 #include <stdio.h>
+#include <unistd.h>
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -24,7 +26,11 @@ static bool SdlX11Of(SDL_Window* window, Display** display, Window* x11) {
 static std::vector<unsigned long> g_sdlGoneXWindows;
 static Display* g_sdlXQueries = nullptr;
 
+static Display* volatile g_sdlXWatch = nullptr;
+
 static int SdlXError(Display* display, XErrorEvent* error) {
+    // The watch's own question about a window that has gone already: its thread sees the answer.
+    if (display == g_sdlXWatch) return 0;
     // An error about another program's window that the stand-in draws in (X's, or GLX's of its drawable): that
     // window is gone.
     for (PlatformWindow* w : g_platformWindows)
@@ -143,8 +149,9 @@ int SdlXWait(int milliseconds) {
     if (!display) return -1;
     if (XPending(display) > 0) return 1;
     // SDL's own wait would wake itself with an event sent to a window, which may be another program's and gone.
-    pollfd connection = {ConnectionNumber(display), POLLIN, 0};
-    return poll(&connection, 1, milliseconds) > 0 ? 1 : 0;
+    // A quit signal wakes it through its pipe, also one that came just before the wait began.
+    pollfd wakers[2] = {{ConnectionNumber(display), POLLIN, 0}, {SdlQuitSignalFd(), POLLIN, 0}};
+    return poll(wakers, wakers[1].fd >= 0 ? 2 : 1, milliseconds) > 0 ? 1 : 0;
 }
 
 bool SdlXHoldWindow(SDL_Window* window, bool hold) {
@@ -162,4 +169,34 @@ bool SdlXHoldWindow(SDL_Window* window, bool hold) {
     XUngrabServer(display);
     XFlush(display);
     return false;
+}
+
+// Mesa's software GLX (22.3) reads the size of the window it draws in with XGetGeometry and uses it without
+// looking whether the call failed: once the window has gone it takes whatever its variables held, and a frame
+// then allocates and clears a framebuffer of that size, which can take seconds. Loading the GL driver on a
+// busy machine can take as long. Neither lets the program hear of the window's end in time, so a thread on a
+// connection of its own waits for it: when another program's window that the program draws in is destroyed,
+// the process ends there and then, with 0. Nothing of the program's is left to put back: its drawing went
+// with the window, it changed no display mode, and the X server frees the rest with its connections.
+static void* SdlWatchForeignWindow(void* data) {
+    Window window = (Window)(uintptr_t)data;
+    Display* display = g_sdlXWatch;
+    XSelectInput(display, window, StructureNotifyMask);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) _exit(0);
+    for (;;) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == DestroyNotify && event.xdestroywindow.window == window) _exit(0);
+    }
+    return nullptr;
+}
+
+void SdlXWatchForeignWindow(uintptr_t window) {
+    if (g_sdlXWatch) return;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return;
+    g_sdlXWatch = display;
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, SdlWatchForeignWindow, (void*)window) == 0) pthread_detach(thread);
 }

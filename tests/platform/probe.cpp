@@ -1,6 +1,8 @@
 // A small Win32 program over the stand-in that prints what reaches it, for the tests that drive it in Xvfb.
 // Command line: "window" | "fullscreen" | "box ok|error|yesno|okcancel [TEXT]" | "owned-box" | "x-error" |
-// "stray-keys" | "stray-keys-only" | "contract" (the Win32 contract's cases, tests/contract).
+// "stray-keys" | "stray-keys-only" | "contract" (the Win32 contract's cases, tests/contract) |
+// "signal-at-start" | "fullscreen-signal" (SIGTERM raised first thing, or once the display mode is asked for).
+#include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
@@ -220,8 +222,13 @@ void ContractEndForeignWindow(HWND) {}
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     std::string what = commandLine;
     if (what == "contract") return PrintContractCases("sdl") ? 1 : 0;
+    if (what == "signal-at-start") {
+        raise(SIGTERM);
+        Say("went on after SIGTERM");
+        return 3;
+    }
     if (what.rfind("box ", 0) == 0) return RunBox(what.substr(4));
-    bool fullscreen = what == "fullscreen";
+    bool fullscreen = what == "fullscreen" || what == "fullscreen-signal";
     if (fullscreen) {
         DEVMODEA mode = {};
         mode.dmSize = sizeof(mode);
@@ -232,6 +239,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
         LONG result = ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN);
         Say("mode %d", (int)result);
         if (result != DISP_CHANGE_SUCCESSFUL) return 3;
+        if (what == "fullscreen-signal") {
+            raise(SIGTERM);
+            Say("went on after SIGTERM");
+        }
     }
     if (!OpenProbeWindow(fullscreen)) return 2;
     if (what == "x-error") ProvokeXError();

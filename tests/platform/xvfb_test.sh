@@ -205,6 +205,30 @@ TABLE
     [ "$screen" = 640x480 ] || fail "the screen is $screen during fullscreen, not 640x480"
     close_probe
     ;;
+  signal-at-start)
+    # SIGTERM before the first message: nothing to put back, so it ends there, with 0.
+    xvfb_start 1024x768x16 "$outroot/$case_name"
+    app_start "$probe" signal-at-start
+    app_wait_exit 10
+    [ "$APP_CODE" = 0 ] || fail "SIGTERM at the start ended the probe with $APP_CODE, not 0"
+    log_has '^went on' && fail "the probe went on after SIGTERM at its start"
+    ;;
+  signal | fullscreen-signal)
+    # Once it takes messages, or has a display mode to give back, SIGTERM is a close request to its windows,
+    # also in the middle of a wait.
+    if [ "$case_name" = signal ]; then
+      open_probe 1024x768x16 window
+      kill -TERM "$APP_PID"
+    else
+      xvfb_start 640x480x16 "$outroot/$case_name"
+      app_start "$probe" fullscreen-signal
+    fi
+    app_wait_exit 5
+    [ "$APP_CODE" = 0 ] || fail "SIGTERM ended the probe with $APP_CODE, not 0"
+    [ "$case_name" = signal ] || log_has '^went on after SIGTERM$' || fail "SIGTERM ended the probe on the spot"
+    grep -E '^(WM_CLOSE|quit 0|WM_DESTROY)' "$OUT/app.log" | cut -d' ' -f1 | tr '\n' ' ' |
+      grep -q -x 'WM_CLOSE quit WM_DESTROY ' || fail "not WM_CLOSE, the quit message, then WM_DESTROY"
+    ;;
   fullscreen-refused)
     xvfb_start 1024x768x16 "$outroot/$case_name"
     app_start "$probe" fullscreen

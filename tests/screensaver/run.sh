@@ -17,7 +17,11 @@ tools/install-deps.sh screensaver
 tools/package.sh --only deb --out "$out/dist" --build build-screensaver-package >"$out/package.log" 2>&1 ||
   { tail -n 30 "$out/package.log" >&2; exit 1; }
 deb=$(ls "$out"/dist/galaxies_*.deb)
-gcc -O2 -Wall -Wextra -Werror -o "$out/preview_host" tests/screensaver/preview_host.c -lX11
+# The test's own tools, built here and run in the root.
+mkdir -p "$out/tools"
+gcc -O2 -Wall -Wextra -Werror -o "$out/tools/preview_host" tests/screensaver/preview_host.c -lX11
+gcc -O2 -Wall -Wextra -Werror -o "$out/tools/reaper" tests/screensaver/reaper.c
+gcc -O2 -Wall -Wextra -Werror -o "$out/tools/hack_contract" tests/screensaver/hack_contract.c -lX11 -lpthread
 
 status=0
 for loop in $(seq "$loops"); do
@@ -25,8 +29,8 @@ for loop in $(seq "$loops"); do
   logs=$out/loop-$loop kept=$(mktemp -d "${TMPDIR:-/tmp}/galaxies-saver-root.XXXXXX")
   loop_status=0
   tools/fresh-machine-check.sh --user watcher --logs "$logs" --keep-root "$kept" --add "$deb" \
-    --add "$out/preview_host" \
-    --run "bash -l tests/screensaver/saver_root.sh $(basename "$deb") preview_host saver-check $*" ||
+    --add "$out/tools/preview_host" --add "$out/tools/reaper" --add "$out/tools/hack_contract" \
+    --run "bash -l tests/screensaver/saver_root.sh $(basename "$deb") . saver-check $*" ||
     loop_status=$?
   # The root's mounts are gone; its screenshots are kept before it is.
   if awk -v r="$kept" '$2 == r || index($2, r "/") == 1 { found = 1 } END { exit !found }' /proc/mounts; then

@@ -3,16 +3,20 @@
 # as a normal user who may use sudo (the daemon launches no hacks as root), from the clone, with the .deb and
 # the preview host beside it. Installs the package and Debian's xscreensaver and mate-screensaver, then each
 # case on an Xvfb of its own: the daemon on one monitor and on two, a window of the test's own through
-# --window-id, xscreensaver-settings' preview, SIGTERM, and one activation of MATE's screensaver.
-# Usage: bash -l tests/screensaver/saver_root.sh DEB PREVIEW-HOST OUTDIR [CASE...]
+# --window-id, xscreensaver-settings' preview, SIGTERM, one activation of MATE's screensaver, and the hack's
+# promises when its window goes or SIGTERM comes at moments of its start-up and run (hack_contract.c).
+# Usage: bash -l tests/screensaver/saver_root.sh DEB TOOLS-DIR OUTDIR [CASE...]   (TOOLS-DIR: the built
+# preview_host, reaper and hack_contract)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-deb=$(realpath "$1") preview_host=$(realpath "$2")
+deb=$(realpath "$1") tools=$(realpath "$2")
+preview_host=$tools/preview_host reaper=$tools/reaper contract=$tools/hack_contract
 mkdir -p "$3"
 outroot=$(realpath "$3")
 shift 3
 cases=("$@")
-[ ${#cases[@]} -eq 0 ] && cases=(daemon two-monitors window-id settings sigterm mate)
+[ ${#cases[@]} -eq 0 ] && cases=(daemon two-monitors window-id settings sigterm mate contract-sigterm contract-destroy
+  contract-both)
 export DEBIAN_FRONTEND=noninteractive
 hack=/usr/libexec/xscreensaver/galaxies
 
@@ -28,10 +32,41 @@ done
 source "$here/../platform/xvfb.sh"
 cd ~
 
-# stars_in NAME GEOMETRY: a screenshot's part (WxH+X+Y) as OUT/NAME.png has lit and coloured stars.
+# The user's processes that belong to a case: the hack, the daemons and their helpers.
+# This root's own, of the user's: /proc is the machine's, and another root's user may have the same id.
+ours() { [ /proc/"$1"/root -ef / ] 2>/dev/null; }
+saver_processes() {
+  local p
+  for p in $(pgrep -u "$(id -u)" -l | awk '$2 ~ /^(galaxies|xscreensaver|mate-screensave|dbus-)/ { print $1 }'); do
+    ours "$p" && running "$p" && echo "$p"
+  done
+}
+# What each of them is doing, thread by thread: its state and the kernel call it waits in.
+tell_processes() {
+  local p t
+  for p in $(saver_processes); do
+    [ -r "/proc/$p/cmdline" ] || continue
+    echo "$p: $(tr '\0' ' ' <"/proc/$p/cmdline")"
+    for t in /proc/"$p"/task/*; do
+      echo "    thread ${t##*/}: $(sed 's/.*) //' "$t/stat" 2>/dev/null | cut -d' ' -f1) $(cat "$t/wchan" 2>/dev/null)"
+    done
+  done
+}
+# A failure keeps, beside the screenshot, the window tree and what the case's processes were doing.
+eval "screen_fail() $(declare -f fail | tail -n +2)"
+fail() {
+  xwininfo -root -tree >"$OUT/failure-tree.txt" 2>&1
+  tell_processes >"$OUT/failure-processes.txt" 2>&1
+  echo "  window tree: $OUT/failure-tree.txt; processes: $OUT/failure-processes.txt" >&2
+  sed 's/^/  | /' "$OUT/failure-processes.txt" >&2
+  screen_fail "$@"
+}
+
+# stars_in NAME GEOMETRY: a screenshot's part (WxH+X+Y) as OUT/NAME.png has coloured stars. Counted, not as a
+# share of the area: a scenario whose galaxies are far and small lights less than a thousandth of a big window.
 stars_in() {
   shot "$1-screen" >/dev/null && convert "$OUT/$1-screen.png" -crop "$2" +repage "$OUT/$1.png" &&
-    above "$(lit "$OUT/$1.png")" 0.001 && [ "$(coloured "$OUT/$1.png")" -ge 20 ]
+    [ "$(coloured "$OUT/$1.png")" -ge 20 ]
 }
 # moving NAME GEOMETRY: stars in two shots a second apart, which differ.
 moving() {
@@ -67,14 +102,19 @@ programs:								      \
   GL: galaxies --root						      \n\
 
 CONFIG
-  xscreensaver --no-splash --log "$OUT/daemon.log" >/dev/null 2>&1 &
+  # Under a reaper of the test's own: a hack outlives the daemon's helper that forked it, and its status is
+  # then told in OUT/reaped.txt. The hacks' standard error goes to the daemon's log.
+  "$reaper" "$OUT/reaped.txt" xscreensaver --no-splash --log "$OUT/daemon.log" >/dev/null 2>&1 &
   DAEMON_PID=$!
   poll 20 "the daemon to answer" daemon_up
 }
 daemon_stop() {
   [ -n "${DAEMON_PID:-}" ] && { xscreensaver-command -exit >/dev/null 2>&1 || kill "$DAEMON_PID"; wait "$DAEMON_PID" || true; }
   DAEMON_PID=""
+  rm -f ~/.xscreensaver
 }
+# ended_with PID: how a hack of the daemon's ended, once the reaper has it ("exit 0", say).
+ended_with() { sed -n "s/^$1 [^ ]* //p" "$OUT/reaped.txt" 2>/dev/null | grep .; }
 
 # activate COUNT: the daemon blanks and forks COUNT hacks; sets PIDS.
 activate() {
@@ -97,13 +137,31 @@ deactivate() {
       fail "the hacks ${PIDS[*]} outlived -deactivate by two seconds (the daemon stopped them at ${told:-?} ms)"
     sleep 0.01
   done
-  echo "  -deactivate: answered in $answered ms, the daemon stopped the hacks at ${told:-?} ms, they had ended at $((($(date +%s%N) - start) / 1000000)) ms"
+  local ended=$((($(date +%s%N) - start) / 1000000)) p statuses=""
+  for p in "${PIDS[@]}"; do
+    poll 5 "the reaper to tell how the hack $p ended" ended_with "$p"
+    [ "$(ended_with "$p")" = "exit 0" ] || fail "the hack $p ended with $(ended_with "$p") ($OUT/daemon.log)"
+    statuses+=" $(ended_with "$p")"
+  done
+  echo "  -deactivate: answered in $answered ms, the daemon stopped the hacks at ${told:-?} ms, they had ended at $ended ms, with$statuses"
+}
+
+# case_start SCREEN NAME: the case's own X server, and its own session bus, as a desktop session has: with
+# none, the first client that looks for one (GTK's accessibility, SDL's) starts one on the display, which
+# outlives the case.
+case_start() {
+  xvfb_start "$1" "$outroot/$2"
+  dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$OUT/bus-address" 4>"$OUT/bus-pid" ||
+    fail "no session bus"
+  on_exit 'kill "$(cat "$OUT/bus-pid")" 2>/dev/null'
+  export DBUS_SESSION_BUS_ADDRESS
+  DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$OUT/bus-address")
 }
 
 run_case() {
   case $1 in
     daemon)
-      xvfb_start 1280x720x24 "$outroot/daemon"
+      case_start 1280x720x24 daemon
       daemon_start
       activate 1
       moving screen 1280x720+0+0
@@ -111,7 +169,7 @@ run_case() {
       echo "PASS: the daemon ran the hack on its window: moving coloured stars; -deactivate ended it"
       ;;
     two-monitors)
-      xvfb_start 1280x720x24 "$outroot/two-monitors"
+      case_start 1280x720x24 two-monitors
       xrandr --setmonitor LEFT 640/169x720/190+0+0 screen
       xrandr --setmonitor RIGHT 640/169x720/190+640+0 none
       daemon_start
@@ -126,7 +184,7 @@ run_case() {
       echo "PASS: two monitors, two hacks, stars in each half; -deactivate ended both"
       ;;
     window-id)
-      xvfb_start 1024x768x24 "$outroot/window-id"
+      case_start 1024x768x24 window-id
       coproc HOST { "$preview_host" 400 300; }
       HELPER_PID=$HOST_PID
       local window
@@ -145,7 +203,7 @@ run_case() {
       echo "PASS: --window-id $window drew stars in the host's window, and the hack ended with 0 when it went"
       ;;
     sigterm)
-      xvfb_start 1024x768x24 "$outroot/sigterm"
+      case_start 1024x768x24 sigterm
       app_start "$hack" --window
       poll 20 "the hack's own window" window_exists Galaxies
       moving window "$(geometry "$(window_id Galaxies)" | awk '{print $3 "x" $4 "+" $1 "+" $2}')"
@@ -157,7 +215,7 @@ run_case() {
       echo "PASS: SIGTERM ended the hack with 0 in $((($(date +%s%N) - start) / 1000000)) ms"
       ;;
     settings)
-      xvfb_start 1280x1024x24 "$outroot/settings"
+      case_start 1280x1024x24 settings
       daemon_start
       xscreensaver-settings >"$OUT/settings.log" 2>&1 &
       local settings=$!
@@ -166,7 +224,7 @@ run_case() {
       preview_pid() {
         local p
         for p in $(pgrep -u "$(id -u)" -x galaxies); do
-          tr '\0' ' ' </proc/"$p"/cmdline | grep -q -- '--root --window-id' && { echo "$p"; return 0; }
+          ours "$p" && tr '\0' ' ' </proc/"$p"/cmdline | grep -q -- '--root --window-id' && { echo "$p"; return 0; }
         done
         return 1
       }
@@ -194,33 +252,42 @@ run_case() {
       daemon_stop
       ;;
     mate)
-      xvfb_start 1280x720x24 "$outroot/mate"
-      # The settings of MATE's screensaver: only our theme, no lock, and a session bus of its own.
-      dbus-run-session -- bash -c '
-        set -u
-        gsettings set org.mate.screensaver mode single
-        gsettings set org.mate.screensaver themes "[\"screensavers-galaxies\"]"
-        gsettings set org.mate.screensaver lock-enabled false
-        mate-screensaver --no-daemon >"'"$OUT"'/mate.log" 2>&1 &
-        daemon=$!
-        for _ in $(seq 100); do mate-screensaver-command --query >/dev/null 2>&1 && break; sleep 0.1; done
-        mate-screensaver-command --activate
-        for _ in $(seq 200); do pgrep -u "$(id -u)" -x galaxies >/dev/null && break; sleep 0.1; done
-        pgrep -u "$(id -u)" -x galaxies >"'"$OUT"'/mate-hack.txt" || true
-        sleep 4
-        xwd -root -silent | convert xwd:- "'"$OUT"'/mate-a.png"
-        sleep 1
-        xwd -root -silent | convert xwd:- "'"$OUT"'/mate-b.png"
-        mate-screensaver-command --deactivate
-        sleep 1
-        kill $daemon; wait $daemon
-      ' >"$OUT/mate-session.log" 2>&1 || true
-      if [ ! -s "$OUT/mate-hack.txt" ]; then
-        echo "NOTE: mate-screensaver did not start the hack here ($OUT/mate-session.log, $OUT/mate.log): MATE is served by its convention only"
-        return 0
-      fi
-      above "$(lit "$OUT/mate-b.png")" 0.001 || fail "mate-screensaver ran the hack but the screen shows no stars ($OUT/mate-b.png)"
-      echo "PASS: mate-screensaver ran the hack on one activation: a share of $(lit "$OUT/mate-b.png") lit"
+      case_start 1280x720x24 mate
+      # Only our theme, no lock, set on the case's bus.
+      gsettings set org.mate.screensaver mode single &&
+        gsettings set org.mate.screensaver themes "['screensavers-galaxies']" &&
+        gsettings set org.mate.screensaver lock-enabled false || fail "MATE's settings could not be set"
+      [ "$(gsettings get org.mate.screensaver themes)" = "['screensavers-galaxies']" ] ||
+        fail "MATE's theme did not stay set: $(gsettings get org.mate.screensaver themes)"
+      mate-screensaver --no-daemon --debug >"$OUT/mate.log" 2>&1 &
+      local mate=$!
+      on_exit "kill $mate 2>/dev/null"
+      poll 20 "mate-screensaver to answer ($OUT/mate.log)" mate-screensaver-command --query
+      mate-screensaver-command --activate >"$OUT/mate-activate.txt" 2>&1 || fail "--activate failed: $(cat "$OUT/mate-activate.txt")"
+      # The hack MATE forked itself (its child), not one of another case's.
+      mate_hack() { pgrep -P "$mate" -x galaxies; }
+      poll 20 "mate-screensaver to start the hack ($OUT/mate.log)" mate_hack
+      local pid window
+      pid=$(mate_hack)
+      window=$(tr '\0' '\n' <"/proc/$pid/environ" | sed -n 's/^XSCREENSAVER_WINDOW=//p')
+      [ -n "$window" ] || fail "MATE started the hack $pid with no XSCREENSAVER_WINDOW"
+      poll 20 "MATE's window $window to be mapped" is_map_state "$window" IsViewable
+      read -r x y w h <<<"$(geometry "$window")"
+      moving mate "${w}x$h+$x+$y"
+      mate-screensaver-command --deactivate >>"$OUT/mate-activate.txt" 2>&1 || fail "--deactivate failed"
+      poll 2 "the hack $pid to end after --deactivate ($OUT/mate.log)" all_gone "$pid"
+      kill "$mate" && wait "$mate" || true
+      echo "PASS: mate-screensaver ran the hack on its window $window: moving coloured stars; --deactivate ended it"
+      ;;
+    contract-*)
+      # Its window destroyed, SIGTERM, or both, at moments from its start, on a Xvfb of a GL hack's depth.
+      case_start 1024x768x24 "$1"
+      local status=0
+      "$contract" "$hack" "$OUT" "${1#contract-}" 0 5 10 20 40 80 150 300 450 600 >"$OUT/contract.txt" 2>&1 ||
+        status=$?
+      sed 's/^/  /' "$OUT/contract.txt"
+      [ $status = 0 ] || fail "the hack broke a promise ($OUT/contract.txt)"
+      echo "PASS: at each moment, the hack ended within a second as it promises"
       ;;
     *) echo "unknown case $1" >&2; exit 2 ;;
   esac
@@ -232,6 +299,14 @@ for c in "${cases[@]}"; do
   echo "== screensaver: $c"
   # Each case in a shell of its own: a failure ends its case, and its Xvfb and daemon go with it.
   if (run_case "$c"; daemon_stop); then echo "   ($c: $((SECONDS - start)) s)"; else failed+=("$c"); fi
+  # Nothing of a case outlives its X server: a process left behind would be found by the next case.
+  for _ in $(seq 100); do [ -z "$(saver_processes)" ] && break; sleep 0.05; done
+  if [ -n "$(saver_processes)" ]; then
+    echo "FAIL: $c left processes behind, 5 s after its X server went:" >&2
+    tell_processes | sed 's/^/  | /' >&2
+    for p in $(saver_processes); do kill -KILL "$p" 2>/dev/null; done
+    failed+=("$c")
+  fi
 done
 [ ${#failed[@]} -eq 0 ] || { echo "FAILED: ${failed[*]}" >&2; exit 1; }
 echo "All ${#cases[@]} screensaver cases passed"
