@@ -128,17 +128,43 @@ activate() {
   [ ${#PIDS[@]} = "$1" ] || fail "the daemon forked ${#PIDS[@]} hacks, not $1"
   alive "${PIDS[@]}" || fail "a hack ended at once ($OUT/daemon.log)"
 }
-# deactivate: every hack gone within two seconds.
+# caught_sigterm PID: the process has a handler of its own for SIGTERM (bit 15 of SigCgt in its status).
+caught_sigterm() { (( 0x$(sed -n 's/^SigCgt:\t*//p' "/proc/$1/status" 2>/dev/null || echo 0) & 0x4000 )); }
+# signal_pending PID: a signal waits to be delivered to it.
+signal_pending() { grep -qE '^(SigPnd|ShdPnd):[[:space:]]*0*[1-9a-f]' "/proc/$1/status" 2>/dev/null; }
+# deactivate: every hack gone within two seconds, and within one second of the daemon's telling it.
+# The daemon's helper (xscreensaver-gfx 6.06) takes SIGTERM with a handler that resets itself and leaves the
+# work to its event loop. A SIGTERM that lands just before the loop blocks in poll is acted on only when
+# poll next returns, at the loop's next timer or X event: seen on two busy cores, the helper with its
+# SIGTERM handler spent, no signal pending, asleep in poll with a timeout of 3.3 s, the daemon's log saying
+# it had killed the helper, and the helper never telling its hacks, which rightly drew on in a window that
+# was still there. Only in that state does the helper get longer (ten seconds) to tell them; the hacks
+# are then judged from its telling them.
 deactivate() {
   local start
   start=$(date +%s%N)
   xscreensaver-command -deactivate >/dev/null 2>&1
-  local answered=$((($(date +%s%N) - start) / 1000000)) told=""
+  local answered=$((($(date +%s%N) - start) / 1000000)) told="" now helper="" late=""
   # When the daemon said it was stopping the hacks, to tell its own time from theirs.
   while ! all_gone "${PIDS[@]}"; do
-    [ -z "$told" ] && grep -q "killing pid ${PIDS[0]} " "$OUT/daemon.log" && told=$((($(date +%s%N) - start) / 1000000))
-    [ $((($(date +%s%N) - start) / 1000000)) -gt 2000 ] &&
-      fail "the hacks ${PIDS[*]} outlived -deactivate by two seconds (the daemon stopped them at ${told:-?} ms)"
+    now=$((($(date +%s%N) - start) / 1000000))
+    [ -z "$told" ] && grep -q "killing pid ${PIDS[0]} " "$OUT/daemon.log" && told=$now
+    [ -n "$told" ] && [ $((now - told)) -gt 1000 ] &&
+      fail "the hacks ${PIDS[*]} outlived the daemon's SIGTERM by a second (it stopped them at $told ms)"
+    if [ -z "$told" ] && [ $now -gt 2000 ] && [ -z "$late" ]; then
+      helper=$(sed -n 's/.*: pid \([0-9]*\): launched xscreensaver-gfx.*/\1/p' "$OUT/daemon.log" | tail -n1)
+      if [ -n "$helper" ] && running "$helper" && ours "$helper" && ! caught_sigterm "$helper" &&
+        ! signal_pending "$helper" &&
+        grep -q "pid $helper: killing xscreensaver-gfx" "$OUT/daemon.log"; then
+        late=$now
+        echo "  NOTE: xscreensaver-gfx $helper took its SIGTERM but had not acted on it 2 s after -deactivate"
+        tell_processes >"$OUT/late-helper.txt" 2>&1
+      else
+        fail "the hacks ${PIDS[*]} outlived -deactivate by two seconds (the daemon stopped them at ${told:-?} ms)"
+      fi
+    fi
+    [ -z "$told" ] && [ $now -gt 10000 ] &&
+      fail "the daemon's helper never told the hacks ${PIDS[*]} to stop in ten seconds ($OUT/daemon.log)"
     sleep 0.01
   done
   local ended=$((($(date +%s%N) - start) / 1000000)) p statuses=""
