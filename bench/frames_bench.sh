@@ -52,6 +52,15 @@ command -v ffmpeg >/dev/null || { echo "frames_bench: the video runs need ffmpeg
 out=$(mktemp -d "${TMPDIR:-/tmp}/frames-bench-XXXXXX")
 [ "$keep" = 1 ] || trap 'rm -rf "$out"' EXIT
 
+# Microseconds that one run of the tool with these arguments takes.
+timed_run() {
+    local start end
+    start=$(date +%s%N)
+    "$tool" "$@" >/dev/null
+    end=$(date +%s%N)
+    echo "$(( (end - start) / 1000 ))"
+}
+
 # Seconds that one run of the tool takes, its output removed first so that every run writes afresh.
 run_once() {
     local mode=$1 size=$2 frames=$3
@@ -61,11 +70,7 @@ run_once() {
         png) args+=(--out "$out/frames") ;;
         video) args+=(--video "$out/video.mp4") ;;
     esac
-    local start end
-    start=$(date +%s%N)
-    "$tool" "${args[@]}" >/dev/null
-    end=$(date +%s%N)
-    echo "$(( (end - start) / 1000 ))"
+    timed_run "${args[@]}"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -82,11 +87,7 @@ record_once() {
         gif) args+=(--video "$out/run.gif") ;;
         mp4-4k) args=(--seed "$seed" --frames 801 --size 3840x2160 --quiet "${threads[@]}" --video "$out/run.mp4") ;;
     esac
-    local start end
-    start=$(date +%s%N)
-    "$tool" "${args[@]}" >/dev/null
-    end=$(date +%s%N)
-    echo "$(( (end - start) / 1000 ))"
+    timed_run "${args[@]}"
 }
 
 if [ "$recording" = 1 ]; then

@@ -420,11 +420,7 @@ static pid_t StartWorker(int argc, char** argv, const std::vector<int>& chunks, 
     }
     words.insert(words.end(), {"--jobs", std::to_string(jobs), "--worker-chunks", ChunkList(chunks), "--worker-folder",
                                s_run.folder, "--worker-report", "3"});
-    std::vector<char*> arguments;
-    for (std::string& word : words) {
-        arguments.push_back(&word[0]);
-    }
-    arguments.push_back(nullptr);
+    std::vector<char*> arguments = SpawnArguments(words);
     // The cores are shared: each worker's rasteriser gets its share, unless the user set it.
     int share = AllowedCores() / jobs > 1 ? AllowedCores() / jobs : 1;
     std::vector<std::string> environment;
@@ -571,18 +567,14 @@ static int RunForOutput(const std::string& program, const std::vector<std::strin
     if (file < 0 || nothing < 0) {
         return 0;
     }
-    std::vector<const char*> arguments;
-    for (const std::string& word : words) {
-        arguments.push_back(word.c_str());
-    }
-    arguments.push_back(nullptr);
+    std::vector<char*> arguments = SpawnArguments(words);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, nothing, 0);
     posix_spawn_file_actions_adddup2(&actions, file, 1);
     posix_spawn_file_actions_adddup2(&actions, nothing, 2);
     pid_t child = -1;
-    int failed = posix_spawn(&child, program.c_str(), &actions, nullptr, (char* const*)arguments.data(), environ);
+    int failed = posix_spawn(&child, program.c_str(), &actions, nullptr, arguments.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(nothing);
     int status = 0;

@@ -77,6 +77,15 @@ void DiscardVideoFile(VideoOutput* video) {
 
 std::string VideoOutputWord(const VideoOutput* video) { return "file:" + video->temporaryName; }
 
+std::vector<char*> SpawnArguments(const std::vector<std::string>& words) {
+    std::vector<char*> arguments;
+    for (const std::string& word : words) {
+        arguments.push_back(const_cast<char*>(word.c_str()));
+    }
+    arguments.push_back(nullptr);
+    return arguments;
+}
+
 int StartVideo(VideoOutput* video, const std::vector<std::string>& words) {
     int ends[2];
     video->errors = memfd_create("ffmpeg-errors", MFD_CLOEXEC);
@@ -88,11 +97,7 @@ int StartVideo(VideoOutput* video, const std::vector<std::string>& words) {
     // A frame in fewer, larger pieces: the default 64 KiB pipe wakes ffmpeg over a hundred times a frame.
     fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);
 #endif
-    std::vector<const char*> arguments;
-    for (const std::string& word : words) {
-        arguments.push_back(word.c_str());
-    }
-    arguments.push_back(nullptr);
+    std::vector<char*> arguments = SpawnArguments(words);
     // Spawned, not forked: this process has threads already (Mesa's), and a forked child may only call
     // what is safe in a signal handler. ffmpeg runs in the video's folder, in a process group of its own,
     // so that a Ctrl-C reaches this program alone, which then stops it.
@@ -110,8 +115,7 @@ int StartVideo(VideoOutput* video, const std::vector<std::string>& words) {
     posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     pid_t child = -1;
-    int failed = posix_spawn(&child, video->ffmpeg.c_str(), &actions, &attributes, (char* const*)arguments.data(),
-                             environ);
+    int failed = posix_spawn(&child, video->ffmpeg.c_str(), &actions, &attributes, arguments.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(ends[0]);
