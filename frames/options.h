@@ -20,6 +20,7 @@ struct FramesOptions {
     int rate;       // video frames a second; 0: the format's default
     int crf;        // H.264 or VP9 quality; -1: the encoder's default
     int lossless;   // FFV1 in Matroska
+    int alpha;      // the frames' transparency kept: RGBA PNGs, ProRes 4444, VP9 or FFV1 with alpha
     int jobs;       // worker processes; 0: as many as the cores and the memory allow
     int progress;   // a plain progress line every few seconds when standard error is no terminal
     int quiet;      // no progress at all
