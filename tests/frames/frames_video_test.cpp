@@ -18,23 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What a command wrote to its standard output; the command's words are the test's own.
-std::string CommandOutput(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        return out;
-    }
-    char buffer[4096];
-    for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-        out.append(buffer, got);
-    }
-    pclose(pipe);
-    return out;
-}
-
-std::string Quoted(const fs::path& path) { return "'file:" + path.string() + "'"; }
-
 // The decoded frames' digests, one line a frame, without ffmpeg's header or timestamps; `pixels`
 // converts them first (rgb24 compares a video with PNG files), `format` names the input's.
 std::string DecodedFrames(const std::string& input, const char* pixels = nullptr, const char* format = "") {
@@ -62,6 +45,11 @@ const FormatCase kFormats[] = {
     {"run.mkv", {"--rate", "20", "--size", "64x48"}, "h264,High,64,48,yuv420p,20/1,70", 10},
     {"run.mov", {"--rate", "20", "--size", "63x47"}, "h264,High,64,48,yuv420p,20/1,70", 10},
     {"run.gif", {"--rate", "25"}, "gif,unknown,480,360,bgra,25/1,70", 0},
+    // With --alpha. ProRes has only key frames; ffmpeg decodes it at 12 bits, and its own VP9 decoder,
+    // which ffprobe uses, drops the alpha that libvpx's reads.
+    {"run.mov", {"--rate", "20", "--size", "63x47", "--alpha"}, "prores,4444,63,47,yuva444p12le,20/1,70", 1},
+    {"run.webm", {"--rate", "20", "--size", "64x48", "--alpha"}, "vp9,Profile 0,64,48,yuv420p,20/1,70", 10},
+    {"run.mkv", {"--rate", "20", "--size", "64x48", "--lossless", "--alpha"}, "ffv1,unknown,64,48,bgra,20/1,70", 10},
 };
 
 // ffmpeg and ffprobe are test packages that tools/install-deps.sh installs, so their absence is a failure.
@@ -89,10 +77,15 @@ TEST(FramesFormats, EachExtensionGivesItsCodecRateFramesAndKeyFrames) {
                 Quoted(video));
             std::vector<int> keys;
             int packet = 0;
-            for (size_t at = 0; at < flags.size(); at = flags.find('\n', at) + 1, ++packet) {
+            for (size_t at = 0; at < flags.size(); at = flags.find('\n', at) + 1) {
+                // An empty line is a packet's side data: VP9's alpha.
+                if (flags[at] == '\n') {
+                    continue;
+                }
                 if (flags[at] == 'K') {
                     keys.push_back(packet);
                 }
+                ++packet;
             }
             std::vector<int> expected;
             for (int frame = 0; frame < 70; frame += c.gop) {
@@ -311,9 +304,10 @@ std::vector<std::string> Resumable(const fs::path& video, std::vector<std::strin
 }
 
 // Starts a resumable run and stops it with SIGINT once it has finished two chunks; the finished chunks.
-int StopMidway(const fs::path& video) {
+int StopMidway(const fs::path& video, std::vector<std::string> more = {}) {
     fs::path parts = video.string() + ".parts";
-    RunningTool running = StartTool(Resumable(video, {"--jobs", "2"}));
+    more.insert(more.end(), {"--jobs", "2"});
+    RunningTool running = StartTool(Resumable(video, more));
     // Bounded only so that a tool that never gets there fails the test instead of hanging it.
     for (int i = 0; i < 30000 && FinishedChunks(parts) < 2; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -349,6 +343,30 @@ TEST(FramesResume, AStoppedRunGoesOnFromItsFinishedChunksToTheSameFrames) {
     EXPECT_EQ(resumed.err, "galaxy-frames: resuming with " + std::to_string(finished) + " of 15 chunks done\n");
     EXPECT_TRUE(DecodedFrames(Quoted(video)) == expected);
     EXPECT_FALSE(fs::exists(work / "run.mp4.parts"));
+    fs::remove_all(work);
+}
+
+// An alpha run takes none of an opaque run's chunks, and goes on from its own after SIGINT.
+TEST(FramesResume, AnAlphaRunReusesOnlyAlphaChunks) {
+    fs::path work = MakeTempFolder();
+    std::vector<std::string> whole = kResumable;
+    whole.insert(whole.end(), {"--alpha", "--video", (work / "whole.webm").string()});
+    ASSERT_EQ(RunTool(whole).status, 0);
+    std::string expected = DecodedFrames(Quoted(work / "whole.webm"), "rgba", "-c:v libvpx-vp9");
+    ASSERT_EQ(Lines(expected), 600u);
+    fs::path video = work / "run.webm";
+    StopMidway(video);
+    ToolRun alpha = RunTool(Resumable(video, {"--alpha"}));
+    ASSERT_EQ(alpha.status, 0) << alpha.err;
+    EXPECT_EQ(alpha.err, "galaxy-frames: " + (work / "run.webm.parts").string() +
+                             " is of another version or other settings; rendering afresh\n");
+    EXPECT_TRUE(DecodedFrames(Quoted(video), "rgba", "-c:v libvpx-vp9") == expected);
+    fs::path again = work / "again.webm";
+    int finished = StopMidway(again, {"--alpha"});
+    ToolRun resumed = RunTool(Resumable(again, {"--alpha", "--jobs", "3"}));
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(resumed.err, "galaxy-frames: resuming with " + std::to_string(finished) + " of 15 chunks done\n");
+    EXPECT_TRUE(DecodedFrames(Quoted(again), "rgba", "-c:v libvpx-vp9") == expected);
     fs::remove_all(work);
 }
 
