@@ -21,15 +21,20 @@ VideoFormat FormatOfName(const char* video) {
     return format;
 }
 
+// With alpha, a .mov is ProRes 4444; the other formats that keep it keep their codecs.
+static void KeepAlpha(VideoFormat* format, int alpha) {
+    format->alpha = alpha;
+    if (alpha && format->extension == "mov") {
+        format->kind = kVideoProres;
+    }
+}
+
 VideoFormat ChooseVideoFormat(const FramesOptions* options) {
     VideoFormat format = FormatOfName(options->video);
     if (options->lossless) {
         format.kind = kVideoFfv1;
     }
-    format.alpha = options->alpha;
-    if (options->alpha && format.extension == "mov") {
-        format.kind = kVideoProres;
-    }
+    KeepAlpha(&format, options->alpha);
     if (options->rate) {
         format.rate = options->rate;
     }
@@ -47,10 +52,7 @@ VideoFormat FormatOfParts(const char* video, const std::string& settings) {
     if (settings.find(" lossless=1") != std::string::npos) {
         format.kind = kVideoFfv1;
     }
-    format.alpha = settings.find(" alpha=1") != std::string::npos;
-    if (format.alpha && format.extension == "mov") {
-        format.kind = kVideoProres;
-    }
+    KeepAlpha(&format, settings.find(" alpha=1") != std::string::npos);
     return format;
 }
 
