@@ -20,8 +20,10 @@ mkdir -p "$out"
 out=$(realpath "$out")
 rm -rf "${out:?}"/*
 
+# The installer's tools and Wine; the desktop helpers' virtual display (tests/wine/tools.sh installs what it
+# builds with).
 "$root/tools/install-deps.sh" package
-command -v lnkinfo >/dev/null || "$root/tools/install-deps.sh" all
+"$root/tools/install-deps.sh" virtual
 source "$root/tests/wine/tools.sh"
 wine_test_tools "$root"
 tools=$root/build-wine-tests
