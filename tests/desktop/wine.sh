@@ -4,6 +4,7 @@
 # shotstat. tests/wine/run.sh sets WINEPREFIX, and GALAXIES_WINE_RUN_DIR where a
 # zip is installed.
 source "$(dirname "${BASH_SOURCE[0]}")/../platform/xvfb.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../wine/prefix.sh"
 DIST=$1 TOOLS=$2 SHOTSTAT=$2/shotstat
 
 # The program's folder: the case's own, or GALAXIES_WINE_RUN_DIR.
@@ -49,6 +50,7 @@ wine_evidence() {
   done >"$e/wine-processes.txt"
   [ -s "$e/wineserver.txt" ] || echo "no wineserver runs for $WINEPREFIX" >"$e/wineserver.txt"
   echo "  Wine's state: $e (processes.txt, wine-processes.txt, wineserver.txt, windows.txt)"
+  wine_null_driver "$OUT/app.log" || true
 }
 FAIL_EVIDENCE=wine_evidence
 
