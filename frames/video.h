@@ -9,20 +9,20 @@
 #include <vector>
 
 struct VideoOutput {
-    const char* name = nullptr;       // the video's name, as given
-    const char* shownName = nullptr;  // the name its messages give, when not `name`: a chunk's video
-    std::string ffmpeg;               // the program's path
-    std::string folder;               // the video's folder
-    std::string temporaryName;        // the hidden file in that folder; empty when there is none
-    int pipe = -1;                    // ffmpeg's input
-    int errors = -1;                  // what ffmpeg wrote to its standard error
+    std::string name;           // the video's name, as given
+    std::string shownName;      // the name its messages give, when not `name`: a chunk's video
+    std::string ffmpeg;         // the program's path
+    std::string folder;         // the video's folder
+    std::string temporaryName;  // the hidden file in that folder; empty when there is none
+    int pipe = -1;              // ffmpeg's input
+    int errors = -1;            // what ffmpeg wrote to its standard error
     pid_t process = -1;
 };
 
 // Before any work: the video's folder must take a file, and an existing video of that name must be a
 // file. Makes the hidden file that ffmpeg will write. Nonzero on success; prints the reason to stderr
 // on failure.
-int PrepareVideoFile(VideoOutput* video, const char* name, const char* ffmpeg);
+int PrepareVideoFile(VideoOutput* video, const std::string& name, const std::string& ffmpeg);
 
 // The word that names the hidden file in ffmpeg's command line, which runs in the video's folder.
 std::string VideoOutputWord(const VideoOutput* video);
