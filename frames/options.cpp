@@ -263,17 +263,17 @@ int ParseFramesOptions(int argc, char** argv, FramesOptions* options, char* erro
         }
         unsigned long long number = 0;
         if (!strcmp(name, "--help")) {
-            options->help = 1;
+            options->help = true;
         } else if (!strcmp(name, "--hash")) {
-            options->hash = 1;
+            options->hash = true;
         } else if (!strcmp(name, "--lossless")) {
-            options->lossless = 1;
+            options->lossless = true;
         } else if (!strcmp(name, "--progress")) {
-            options->progress = 1;
+            options->progress = true;
         } else if (!strcmp(name, "--quiet")) {
-            options->quiet = 1;
+            options->quiet = true;
         } else if (!strcmp(name, "--resume")) {
-            options->resume = 1;
+            options->resume = true;
         } else if (!strcmp(name, "--rate")) {
             if (!ParseWhole(value, 1, kMaxRate, &number)) {
                 snprintf(error, errorSize, "--rate needs a whole number of frames a second from 1 to %d, not '%s'",
@@ -314,7 +314,7 @@ int ParseFramesOptions(int argc, char** argv, FramesOptions* options, char* erro
                 return 0;
             }
             options->seed = (uint32_t)number;
-            options->haveSeed = 1;
+            options->haveSeed = true;
         } else if (!strcmp(name, "--frames") || !strcmp(name, "--every")) {
             if (!ParseWhole(value, 1, kMaxFrames, &number)) {
                 snprintf(error, errorSize, "%s needs a whole number from 1 to %ld, not '%s'", name, kMaxFrames, value);
@@ -333,7 +333,7 @@ int ParseFramesOptions(int argc, char** argv, FramesOptions* options, char* erro
                 snprintf(error, errorSize, "--size needs WxH, each from 1 to %ld, not '%s'", kMaxSide, value);
                 return 0;
             }
-            options->haveSize = 1;
+            options->haveSize = true;
         } else if (!strcmp(name, "--zoom")) {
             if (!ParseZoom(value, &options->zoom)) {
                 snprintf(error, errorSize, "--zoom needs a distance above 0 or a negative offset, not '%s'", value);
@@ -377,7 +377,7 @@ RenderSettings RenderSettingsOf(const FramesOptions* options) {
     settings.format = options->video ? LowerCase(VideoExtension(options->video)) : "";
     settings.rate = options->rate;
     settings.crf = options->crf;
-    settings.lossless = options->lossless != 0;
+    settings.lossless = options->lossless;
     return settings;
 }
 

@@ -8,7 +8,7 @@
 
 struct FramesOptions {
     uint32_t seed;
-    int haveSeed;
+    bool haveSeed;
     int frames;
     int every;
     int width;
@@ -17,18 +17,18 @@ struct FramesOptions {
     const char* outDir;  // null: no pictures
     const char* video;   // null: no video
     int threads;         // PNG encoder threads; 0: one per spare core
-    int hash;
-    int help;
+    bool hash;
+    bool help;
     int rate;       // video frames a second; 0: the format's default
     int crf;        // H.264 or VP9 quality; -1: the encoder's default
-    int lossless;   // FFV1 in Matroska
+    bool lossless;  // FFV1 in Matroska
     int jobs;       // worker processes; 0: as many as the cores and the memory allow
-    int progress;   // a plain progress line every few seconds when standard error is no terminal
-    int quiet;      // no progress at all
-    int resume;     // keep finished chunks in VIDEO.parts/ and reuse them
+    bool progress;  // a plain progress line every few seconds when standard error is no terminal
+    bool quiet;     // no progress at all
+    bool resume;    // keep finished chunks in VIDEO.parts/ and reuse them
     int partIndex;  // --part I/N: 1 to N; 0: the whole render
     int partCount;
-    int haveSize;      // --size was given
+    bool haveSize;     // --size was given
     const char* join;  // --join OUT: the parts after it are joined into OUT
     char** joinParts;
     int joinCount;

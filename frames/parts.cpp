@@ -29,7 +29,7 @@ bool JoinChunks(VideoOutput* video, const std::vector<std::string>& files, const
     if (!StartVideo(video, words)) {
         return false;
     }
-    return FinishVideo(video, 1) != 0;
+    return FinishVideo(video, true) != 0;
 }
 
 // "ffmpeg version 5.1.9-0+deb12u1": the first line of ffmpeg -version.

@@ -88,7 +88,7 @@ static bool DrawChunk(const RenderRun* run, const FramesOptions* options, Render
                                                  palette);
     }
     if (output && !StartFrameOutput(&frameOutput, options)) {
-        FinishFrameOutput(&frameOutput, 0);
+        FinishFrameOutput(&frameOutput, false);
         DiscardVideoFile(&frameOutput.video);
         return false;
     }
@@ -96,7 +96,7 @@ static bool DrawChunk(const RenderRun* run, const FramesOptions* options, Render
         SwitchFrameReader(&drawing->reader, &frameOutput);
     } else if (output) {
         if (!StartFrameReader(&drawing->reader, &frameOutput)) {
-            FinishFrameOutput(&frameOutput, 0);
+            FinishFrameOutput(&frameOutput, false);
             DiscardVideoFile(&frameOutput.video);
             return false;
         }
@@ -190,7 +190,7 @@ bool RenderChunks(const RenderRun* run, const std::vector<int>& chunks, RenderPa
             chunkOptions.video = video.c_str();
             if (pass == kPassPalette) {
                 chunkOptions.outDir = nullptr;
-                chunkOptions.hash = 0;
+                chunkOptions.hash = false;
             }
         } else if (options->video) {
             video = ChunkVideoPath(run, chunk);

@@ -149,7 +149,7 @@ static std::string LastVideoError(const VideoOutput* video) {
 // Ends ffmpeg: with its input closed it finishes the file, which then takes the video's name. After a
 // failure it is stopped and the unfinished file removed. ffmpeg's status alone says too little: it exits
 // with 0 when it could not write the end of the file to a full disk, so anything it says is a failure.
-int FinishVideo(VideoOutput* video, int keep) {
+int FinishVideo(VideoOutput* video, bool keep) {
     if (video->process < 0) {
         if (video->errors >= 0) {
             close(video->errors);

@@ -39,7 +39,7 @@ int SendVideoFrame(VideoOutput* video, const unsigned char* pixels, size_t size)
 
 // Ends ffmpeg. `keep`: it finishes the file, which takes the video's name when ffmpeg did well;
 // otherwise it is stopped and its file removed. Nonzero when the video was made.
-int FinishVideo(VideoOutput* video, int keep);
+int FinishVideo(VideoOutput* video, bool keep);
 
 // Removes the hidden file of a video that was not made; nothing once the video has its name.
 void DiscardVideoFile(VideoOutput* video);
