@@ -1,5 +1,4 @@
-// The chunks' folder of a render: where each chunk's files go, the chunks done and their record for
-// --resume, and the hashes shown in frame order.
+// The chunks' folder of a render: each chunk's files, the chunks done, their --resume record, the hashes.
 #pragma once
 
 #include <string>

@@ -1,5 +1,4 @@
-// The coordinator: the checks before drawing, the plan, the workers it starts and follows, the progress and
-// the chunks joined into the video.
+// The coordinator: checks before drawing, the plan, its workers and their reports, progress, the joined video.
 #include "frames/coordinator.h"
 
 #include <errno.h>

@@ -1,5 +1,4 @@
-// The coordinator: a render's checks before the first frame, its plan of chunks and jobs, its workers or its
-// own drawing, their reports and progress, and the video joined from the chunks.
+// The coordinator of a render: its checks, plan, workers or own drawing, reports, progress and joined video.
 #pragma once
 
 #include "frames/options.h"

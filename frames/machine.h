@@ -1,5 +1,4 @@
-// What the machine gives a render: its cores, each worker's share of them, and its memory against what a
-// run needs.
+// What the machine gives a render: its cores, a worker's share of them, and its memory against the need.
 #pragma once
 
 #include "frames/options.h"

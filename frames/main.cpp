@@ -1,5 +1,4 @@
-// galaxy-frames: draws a seed's scenario headless with the program's own scene and frame code. Reads the
-// options and hands the work on: to --join, to a worker, or to the coordinator.
+// galaxy-frames: reads the options and hands the work on, to --join, to a worker or to the coordinator.
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>

@@ -1,5 +1,4 @@
-// One process drawing chunks: the scene in its GL context, each chunk's frames read back into its encoders,
-// and its video finished while the next chunk is drawn.
+// One process drawing chunks: the scene in its GL context, the read-back, the encoders and finishing videos.
 #include "frames/render.h"
 
 #include <errno.h>

@@ -1,5 +1,4 @@
-// The run that galaxy-frames' coordinator and workers share: its options, format, chunks and folders, and
-// the signals that stop it.
+// The run that galaxy-frames' coordinator and workers share, passed to each, and the signals that stop it.
 #pragma once
 
 #include <signal.h>

@@ -1,5 +1,4 @@
-// The installed data folder lies at GALAXIES_FRAMES_DATA_FROM_BIN from the folder of the tool's own
-// executable, so an installed tree works under any prefix and names no path of the build machine.
+// The star picture for galaxy-frames: the set-up in its folder, the check before the workers, the --help line.
 #include "frames/star_folder.h"
 
 #include <limits.h>
@@ -12,6 +11,8 @@
 #include "scene/scene.h"
 #include "scene/star_folder.h"
 
+// The installed data folder lies at GALAXIES_FRAMES_DATA_FROM_BIN from the folder of the tool's own
+// executable, so an installed tree works under any prefix and names no path of the build machine.
 #ifndef GALAXIES_FRAMES_DATA_FROM_BIN
 #define GALAXIES_FRAMES_DATA_FROM_BIN "../share/games/galaxies"
 #endif

@@ -1,5 +1,4 @@
-// A worker: its share of the cores, its chunks drawn in order, and its reports, its failure among them, to
-// the coordinator.
+// A worker: its share of the cores, its chunks drawn in order, and its reports and failure to the coordinator.
 #include "frames/worker.h"
 
 #include <fcntl.h>

@@ -1,5 +1,4 @@
-// A worker: one process of a render's, started by the coordinator on its share of the chunks, which reports
-// to the coordinator through a pipe.
+// A worker, started by the coordinator on its share of the chunks, and the reports it sends through a pipe.
 #pragma once
 
 #include <stdint.h>
