@@ -12,7 +12,7 @@ VideoFormat FormatOfName(const char* video) {
         c = (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
     }
     const std::string& e = format.extension;
-    format.alpha = 0;
+    format.alpha = false;
     format.kind = e == "mp4" ? kVideoMp4 : e == "webm" ? kVideoWebm : e == "gif" ? kVideoGif : kVideoH264In;
     format.rate = format.kind == kVideoGif ? 50 : 60;
     format.crf = format.kind == kVideoWebm ? kDefaultVp9Crf : kDefaultH264Crf;
@@ -22,7 +22,7 @@ VideoFormat FormatOfName(const char* video) {
 }
 
 // With alpha, a .mov is ProRes 4444; the other formats that keep it keep their codecs.
-static void KeepAlpha(VideoFormat* format, int alpha) {
+static void KeepAlpha(VideoFormat* format, bool alpha) {
     format->alpha = alpha;
     if (alpha && format->extension == "mov") {
         format->kind = kVideoProres;
@@ -47,12 +47,12 @@ VideoFormat ChooseVideoFormat(const FramesOptions* options) {
     return format;
 }
 
-VideoFormat FormatOfParts(const char* video, const std::string& settings) {
+VideoFormat FormatOfParts(const char* video, const RenderSettings* settings) {
     VideoFormat format = FormatOfName(video);
-    if (settings.find(" lossless=1") != std::string::npos) {
+    if (settings->lossless) {
         format.kind = kVideoFfv1;
     }
-    KeepAlpha(&format, settings.find(" alpha=1") != std::string::npos);
+    KeepAlpha(&format, settings->alpha);
     return format;
 }
 
@@ -99,7 +99,7 @@ static void AddCodec(const VideoFormat* format, int threads, std::vector<std::st
 }
 
 std::vector<std::string> EncodeArguments(const VideoFormat* format, int width, int height, int threads,
-                                         const std::string& output, const std::string& palette, int makePalette) {
+                                         const std::string& output, const std::string& palette, bool makePalette) {
     char size[32];
     snprintf(size, sizeof size, "%dx%d", width, height);
     std::string rate = std::to_string(format->rate);

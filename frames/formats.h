@@ -18,7 +18,7 @@ enum VideoKind {
 struct VideoFormat {
     VideoKind kind;
     std::string extension;  // lower case, without the dot
-    int alpha;              // the frames' transparency kept (WebM, FFV1 and ProRes only)
+    bool alpha;             // the frames' transparency kept (WebM, FFV1 and ProRes only)
     int rate;               // frames a second
     int crf;                // the encoder's quality, its default when not asked for
     int gop;                // frames from one key frame to the next: half a second
@@ -34,15 +34,15 @@ enum { kVideoEncoderThreads = 4 };
 // The format of the options' video (or of a video of that name, for --join).
 VideoFormat ChooseVideoFormat(const FramesOptions* options);
 VideoFormat FormatOfName(const char* video);
-// The format that parts of a render with these settings (DescribeRenderSettings) join into `video`.
-VideoFormat FormatOfParts(const char* video, const std::string& settings);
+// The format that the parts of a render with these settings join into `video`.
+VideoFormat FormatOfParts(const char* video, const RenderSettings* settings);
 
 // ffmpeg's words for the chunk's encoding: raw BGRA frames of width x height, bottom row first, on its
 // standard input (with straight alpha when the format keeps it), encoded into `output`. `threads`: the encoder threads;
 // 0 leaves them to ffmpeg. For a GIF, `palette` is the palette file: `makePalette` writes it from the frames, otherwise
 // the frames are encoded with it.
 std::vector<std::string> EncodeArguments(const VideoFormat* format, int width, int height, int threads,
-                                         const std::string& output, const std::string& palette, int makePalette);
+                                         const std::string& output, const std::string& palette, bool makePalette);
 
 // ffmpeg's words for joining the files that `list` names (a concat list) into `output` without encoding
 // them again, with `label` as its comment when it is not empty.

@@ -572,7 +572,7 @@ void EndChunk(std::vector<unsigned char>* file, size_t chunk) {
 }  // namespace
 
 int EncodeFramePng(const unsigned char* pixels, int width, int height, FramePixels order,
-                   std::vector<unsigned char>* png, int withAlpha) {
+                   std::vector<unsigned char>* png, bool withAlpha) {
     png->clear();
     if (width <= 0 || height <= 0) {
         return 0;

@@ -11,4 +11,4 @@ enum FramePixels { kFrameRgba, kFrameBgra };
 // give the same bytes. Besides the file it keeps, per thread, the literals and matches of one deflate
 // block: about a megabyte. Nonzero on success.
 int EncodeFramePng(const unsigned char* pixels, int width, int height, FramePixels order,
-                   std::vector<unsigned char>* png, int withAlpha = 0);
+                   std::vector<unsigned char>* png, bool withAlpha = false);

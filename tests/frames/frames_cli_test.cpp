@@ -191,13 +191,15 @@ TEST(FramesTool, HelpNamesEveryOptionOnStandardOutput) {
     }
 }
 
-// Each runs in an empty folder with no Data/: a check made after set-up would report the set-up instead.
-// What --alpha cannot be written into, refused from the command line alone: run in an empty folder with
-// no Data/, where a check made after set-up would report the set-up instead, and leaving it empty.
+// What --alpha cannot be written into, refused from the command line alone: a copy of the tool alone runs
+// in an empty folder with no Data/, where a check made after set-up would report the set-up instead, and
+// leaves it empty.
 TEST(FramesTool, AlphaWhereItCannotBeKeptIsRefusedBeforeSetUp) {
     const char* kinds = "--alpha is written by --out, .mov, .webm and .mkv --lossless, not by ";
     const char* nowhere =
         "--alpha needs pictures or a video to keep it in: --out DIR, or --video with .mov, .webm or .mkv --lossless";
+    fs::path alone = MakeTempFolder();
+    std::string tool = LoneToolCopy(alone).string();
     const BadArguments cases[] = {
         {{"--video", "a.mp4"}, "a .mp4 video"},
         {{"--video", "a.gif"}, "a .gif video"},
@@ -213,7 +215,7 @@ TEST(FramesTool, AlphaWhereItCannotBeKeptIsRefusedBeforeSetUp) {
         arguments.insert(arguments.end(), bad.arguments.begin(), bad.arguments.end());
         SCOPED_TRACE(testing::PrintToString(arguments));
         fs::path work = MakeTempFolder();
-        ToolRun run = RunTool(arguments, work.string());
+        ToolRun run = RunTool(arguments, work.string(), nullptr, {}, {}, tool);
         EXPECT_EQ(run.status, 2);
         std::string expected = strncmp(bad.message, "a .", 3) == 0 ? std::string(kinds) + bad.message : bad.message;
         EXPECT_EQ(run.err.find("galaxy-frames: " + expected), 0u) << run.err;
@@ -222,10 +224,14 @@ TEST(FramesTool, AlphaWhereItCannotBeKeptIsRefusedBeforeSetUp) {
         EXPECT_TRUE(fs::is_empty(work));
         fs::remove_all(work);
     }
+    fs::remove_all(alone);
 }
 
+// Each runs a copy of the tool alone, in a folder with no Data/: a check made after set-up would report the
+// set-up instead.
 TEST(FramesTool, UnwritableOutputFolderFailsBeforeSetUpNamingIt) {
     fs::path work = MakeTempFolder();
+    std::string tool = LoneToolCopy(work / "alone").string();
     std::ofstream(work / "plain-file") << "x";
     std::vector<std::string> cases = {"plain-file", "plain-file/frames"};
     // Root writes through any permission bits, so a locked folder only stops other users.
@@ -235,7 +241,7 @@ TEST(FramesTool, UnwritableOutputFolderFailsBeforeSetUpNamingIt) {
         cases.push_back("locked");
     }
     for (const std::string& out : cases) {
-        ToolRun run = RunTool({"--seed", "1", "--out", out}, work.string());
+        ToolRun run = RunTool({"--seed", "1", "--out", out}, work.string(), nullptr, {}, {}, tool);
         EXPECT_EQ(run.status, 1) << out;
         EXPECT_NE(run.err.find("the output folder " + out + ": "), std::string::npos) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
@@ -245,10 +251,13 @@ TEST(FramesTool, UnwritableOutputFolderFailsBeforeSetUpNamingIt) {
     std::filesystem::remove_all(work);
 }
 
+// A copy of the tool alone, whose set-up would fail: the check comes first.
 TEST(FramesTool, VideoWithoutFfmpegSaysHowToInstallItBeforeSetUp) {
     std::filesystem::path work = MakeTempFolder();
     std::filesystem::create_directory(work / "no-programs");
-    ToolRun run = RunTool({"--seed", "1", "--video", "run.mp4"}, work.string(), (work / "no-programs").c_str());
+    std::string tool = LoneToolCopy(work / "alone").string();
+    ToolRun run = RunTool({"--seed", "1", "--video", "run.mp4"}, work.string(), (work / "no-programs").c_str(), {}, {},
+                          tool);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
               "galaxy-frames: --video needs ffmpeg, which is not installed; install it with: "

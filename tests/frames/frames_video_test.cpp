@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <thread>
 
@@ -126,6 +131,80 @@ TEST(FramesFormats, AnExtensionFfmpegCannotWriteIsRefusedBeforeDrawing) {
     }
 }
 
+// The format is tried beside the video, where its chunks go: a TMPDIR that cannot be written changes
+// nothing, neither the refusal of an extension nor a video of one that ffmpeg writes.
+TEST(FramesFormats, TheFormatIsTriedBesideTheVideoWhateverTmpdirIs) {
+    const struct {
+        const char* name;
+        int status;
+        const char* err;
+    } cases[] = {
+        {"run.xyz", 2, "galaxy-frames: ffmpeg cannot write a video into a .xyz file; use .mp4, .webm, .gif or .mkv\n"},
+        {"run.mov", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path work = MakeTempFolder();
+        ToolRun run = RunTool(
+            {"--seed", "5", "--frames", "250", "--size", "64x48", "--video", (work / c.name).string()}, "", nullptr,
+            {"TMPDIR=" + (work / "missing").string()});
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(FolderNames(work), c.status ? std::vector<std::string>{} : std::vector<std::string>{c.name});
+        fs::remove_all(work);
+    }
+}
+
+// Runs the tool with `folder` made read-only in a mount namespace of the child's own, which even root
+// cannot write. Sets `skipped` when there is no such namespace here.
+ToolRun RunWithReadOnlyFolder(const fs::path& folder, const std::vector<std::string>& arguments, bool* skipped) {
+    fs::path outputs = MakeTempFolder();
+    pid_t child = fork();
+    if (child == 0) {
+        int flags = geteuid() == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS;
+        if (unshare(flags) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+            _exit(77);
+        }
+        ToolRun run = RunTool(arguments);
+        std::ofstream(outputs / "err") << run.err;
+        _exit(run.status);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    *skipped = WIFEXITED(status) && WEXITSTATUS(status) == 77;
+    ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", ReadWholeFile(outputs / "err")};
+    fs::remove_all(outputs);
+    return run;
+}
+
+// A video's folder that takes no file is refused before drawing, once, by name, whatever the format.
+TEST(FramesFormats, AVideoFolderThatCannotBeWrittenIsRefusedBeforeDrawing) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"run.mp4"}, {"run.mov"}, {"run.gif"}, {"run.mp4", "--resume"}, {"run.mp4", "--jobs", "3"}};
+    for (const std::vector<std::string>& c : cases) {
+        SCOPED_TRACE(c[0] + (c.size() > 1 ? " " + c[1] : ""));
+        fs::path work = MakeTempFolder();
+        fs::path folder = work / "locked";
+        fs::create_directory(folder);
+        fs::path video = folder / c[0];
+        std::vector<std::string> arguments = {"--seed", "5", "--frames", "250", "--video", video.string()};
+        arguments.insert(arguments.end(), c.begin() + 1, c.end());
+        bool skipped = false;
+        ToolRun run = RunWithReadOnlyFolder(folder, arguments, &skipped);
+        if (skipped) {
+            fs::remove_all(work);
+            GTEST_SKIP() << "no mount namespace here for a read-only folder";
+        }
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "galaxy-frames: cannot write the video " + video.string() + " into its folder " +
+                               folder.string() + ": Read-only file system\n");
+        EXPECT_TRUE(fs::is_empty(folder));
+        fs::remove_all(work);
+    }
+}
+
 // The memory check counts every worker: eight of them at 1920 x 1080 are more than a machine of 3 GB.
 TEST(FramesJobs, WorkersBeyondTheMachinesMemoryAreRefusedBeforeAnyWork) {
     fs::path work = MakeTempFolder();
@@ -156,6 +235,23 @@ std::map<std::pair<int, int>, std::string> KnownHashes() {
         }
     }
     return known;
+}
+
+// Every worker's ffmpeg giving up is one failure: the first worker's message is told once, and the others
+// are stopped.
+TEST(FramesJobs, AFailureOfEveryWorkerIsToldOnce) {
+    fs::path work = MakeTempFolder();
+    fs::create_directory(work / "bin");
+    std::ofstream(work / "bin" / "ffmpeg") << "#!/bin/sh\nhead -c 20000 >/dev/null\nexit 1\n";
+    fs::permissions(work / "bin" / "ffmpeg", fs::perms::owner_all);
+    std::string path = (work / "bin").string() + ":/usr/bin:/bin";
+    ToolRun run = RunTool(
+        {"--seed", "1", "--frames", "801", "--jobs", "4", "--quiet", "--video", (work / "run.mp4").string()}, "",
+        path.c_str());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "galaxy-frames: ffmpeg stopped taking frames\n");
+    EXPECT_EQ(FolderNames(work), std::vector<std::string>{"bin"});
+    fs::remove_all(work);
 }
 
 // One job and four: the same decoded video, the same PNG bytes, the same hashes in frame order, which
@@ -411,17 +507,22 @@ TEST(FramesResume, AChangedArgumentStartsAfresh) {
     fs::remove_all(work);
 }
 
-// Part I of N, each in a folder of its own as on machines of their own.
-fs::path MakePart(const fs::path& work, const std::string& seed, int index, int parts) {
-    fs::path folder = work / ("part" + std::to_string(index) + "-" + seed);
+// Part I of N, each in a folder of its own as on machines of their own; `more` are further arguments,
+// and the part's name follows them.
+fs::path MakePart(const fs::path& work, const std::string& seed, int index, int parts,
+                  const std::vector<std::string>& more = {}, const std::string& name = "part.mp4") {
+    fs::path folder = work /
+                      ("part" + std::to_string(index) + "-" + seed + (more.empty() ? "" : "-" + more[0].substr(2)));
     fs::create_directory(folder);
     fs::create_directory_symlink(fs::absolute("Data"), folder / "Data");
-    ToolRun run = RunTool({"--seed", seed, "--frames", "600", "--size", "64x48", "--rate", "20", "--video", "part.mp4",
-                           "--part", std::to_string(index) + "/" + std::to_string(parts)},
-                          folder.string());
+    std::vector<std::string> arguments = {
+        "--seed", seed, "--frames", "600", "--size", "64x48",
+        "--rate", "20", "--video",  name,  "--part", std::to_string(index) + "/" + std::to_string(parts)};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    ToolRun run = RunTool(arguments, folder.string());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    return folder / "part.mp4";
+    return folder / name;
 }
 
 TEST(FramesParts, ThreePartsJoinIntoTheFramesOfOneRun) {
@@ -438,6 +539,32 @@ TEST(FramesParts, ThreePartsJoinIntoTheFramesOfOneRun) {
     std::string bytes = ReadWholeFile(work / "joined.mp4");
     EXPECT_LT(bytes.find("moov"), bytes.find("mdat"));
     EXPECT_EQ(bytes.find("galaxy-frames part"), std::string::npos) << "the parts' labels stay in the parts";
+    fs::remove_all(work);
+}
+
+// Parts with alpha join into a file that still declares it, with the frames of one run; a part without
+// alpha is another render's.
+TEST(FramesParts, PartsWithAlphaJoinWithTheirAlpha) {
+    fs::path work = MakeTempFolder();
+    std::vector<std::string> whole = kResumable;
+    whole.insert(whole.end(), {"--alpha", "--video", (work / "whole.webm").string()});
+    ASSERT_EQ(RunTool(whole).status, 0);
+    std::vector<std::string> join = {"--join", (work / "joined.webm").string()};
+    for (int index = 1; index <= 2; ++index) {
+        join.push_back(MakePart(work, "1", index, 2, {"--alpha"}, "part.webm").string());
+    }
+    ToolRun run = RunTool(join);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(CommandOutput("ffprobe -v error -select_streams v:0 -show_entries stream_tags=alpha_mode -of csv=p=0 " +
+                            Quoted(work / "joined.webm")),
+              "1\n");
+    EXPECT_TRUE(DecodedFrames(Quoted(work / "joined.webm"), "rgba", "-c:v libvpx-vp9") ==
+                DecodedFrames(Quoted(work / "whole.webm"), "rgba", "-c:v libvpx-vp9"));
+    fs::path opaque = MakePart(work, "1", 2, 2, {}, "part.webm");
+    ToolRun mixed = RunTool({"--join", (work / "mixed.webm").string(), join[2], opaque.string()});
+    EXPECT_EQ(mixed.status, 2);
+    EXPECT_NE(mixed.err.find(" alpha=0) than "), std::string::npos) << mixed.err;
+    EXPECT_FALSE(fs::exists(work / "mixed.webm"));
     fs::remove_all(work);
 }
 
