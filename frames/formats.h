@@ -38,9 +38,9 @@ VideoFormat FormatOfName(const char* video);
 VideoFormat FormatOfParts(const char* video, const RenderSettings* settings);
 
 // ffmpeg's words for the chunk's encoding: raw BGRA frames of width x height, bottom row first, on its
-// standard input (with straight alpha when the format keeps it), encoded into `output`. `threads`: the encoder threads;
-// 0 leaves them to ffmpeg. For a GIF, `palette` is the palette file: `makePalette` writes it from the frames, otherwise
-// the frames are encoded with it.
+// standard input (with straight alpha when the format keeps it), encoded into `output`. `threads`: the
+// encoder threads; 0 leaves them to ffmpeg. For a GIF, `palette` is the palette file: `makePalette`
+// writes it from the frames, otherwise the frames are encoded with it.
 std::vector<std::string> EncodeArguments(const VideoFormat* format, int width, int height, int threads,
                                          const std::string& output, const std::string& palette, bool makePalette);
 
