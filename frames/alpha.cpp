@@ -38,26 +38,28 @@ uint64_t ColourMask() {
 void SeparateAlpha(unsigned char* pixels, size_t count) {
     const Quotients& quotients = TheQuotients();
     static const uint64_t kColours = ColourMask();
-    size_t i = 0;
-    while (i < count) {
+    for (size_t i = 0; i < count;) {
         // Most of a frame is black: eight pixels at a time, whose alpha only is cleared.
-        if (i + 8 <= count) {
+        size_t end = i + 8 <= count ? i + 8 : count;
+        if (end - i == 8) {
             uint64_t words[4];
             memcpy(words, pixels + i * 4, sizeof words);
             if (!((words[0] | words[1] | words[2] | words[3]) & kColours)) {
                 memset(pixels + i * 4, 0, sizeof words);
-                i += 8;
+                i = end;
                 continue;
             }
         }
-        unsigned char* p = pixels + i * 4;
-        unsigned a = p[0] > p[1] ? p[0] : p[1];
-        a = a > p[2] ? a : p[2];
-        const unsigned char* row = quotients.byAlpha[a];
-        p[0] = row[p[0]];
-        p[1] = row[p[1]];
-        p[2] = row[p[2]];
-        p[3] = (unsigned char)a;
-        ++i;
+        // Eight with light among them, one at a time; a black one has alpha 0, whose quotients are 0.
+        for (; i < end; ++i) {
+            unsigned char* p = pixels + i * 4;
+            unsigned a = p[0] > p[1] ? p[0] : p[1];
+            a = a > p[2] ? a : p[2];
+            const unsigned char* row = quotients.byAlpha[a];
+            p[0] = row[p[0]];
+            p[1] = row[p[1]];
+            p[2] = row[p[2]];
+            p[3] = (unsigned char)a;
+        }
     }
 }
