@@ -1,4 +1,8 @@
 // The SDL stand-in's part of each window, and the helpers its files share.
+// Threads: everything here runs on the main thread, but for the watch of another program's window
+// (SdlXWatchForeignWindow), whose thread calls ForeignWindowDestroyed and, in the stand-in's definition of it,
+// SdlHandOverGoneWindow; and the X error handler, which runs on the thread whose connection had the error and
+// leaves the main thread's state alone on the watching thread's.
 #pragma once
 
 #include <SDL.h>
@@ -47,9 +51,14 @@ int SdlWaylandKeyIsReal(int press);
 // (not once an X error or its destruction named it), its size, and the screen's root window.
 bool SdlXWindowSize(uintptr_t window, int* width, int* height);
 uintptr_t SdlXRootWindow();
-// Ends the process with 0 as soon as another program's window that it draws in is destroyed, whatever its
-// main thread is doing (one window: the first asked for).
+// Starts a thread that waits for the destruction of another program's window that the program draws in, and
+// tells ForeignWindowDestroyed of it, whatever the main thread is doing (one window: the first asked for).
 void SdlXWatchForeignWindow(uintptr_t window);
+// On the watching thread: hands the window over to the main thread and wakes its wait for events; the main
+// thread's next look at its events finds the window gone.
+void SdlHandOverGoneWindow(uintptr_t window);
+// Notes another program's X window as gone, once.
+void SdlXNoteGone(uintptr_t window);
 // Asks X to tell of the destruction of another program's window that an SDL window draws in.
 void SdlWatchXWindow(SDL_Window* window);
 // A raw X event that SDL passes on: a destroyed window is noted.
