@@ -6,8 +6,10 @@
 OUT=${OUT:-}
 APP_PID=""
 APP_CODE=""
-# More to say when a test fails, after the program's output: the log of a compositor, say.
+# More to say when a test fails, after the program's output: the log of a compositor, say. FAIL_STEP, a
+# command, is run last, to keep and tell more of what the failure found (its output goes to stderr).
 FAIL_NOTE=""
+FAIL_STEP=""
 
 # on_exit COMMAND: runs COMMAND when the test ends, before those given earlier (once, however often given).
 # The program is stopped first of all.
@@ -33,6 +35,10 @@ fail() {
   echo "  program output: $OUT/app.log" >&2
   [ -f "$OUT/app.log" ] && tail -n 30 "$OUT/app.log" | sed 's/^/  | /' >&2
   [ -n "$FAIL_NOTE" ] && echo "  $FAIL_NOTE" >&2
+  # Once: a step that fails ends the test here.
+  local step=$FAIL_STEP
+  FAIL_STEP=""
+  [ -n "$step" ] && eval "$step" >&2
   exit 1
 }
 
