@@ -1,11 +1,11 @@
 /* A GL library for the hack's tests, given to SDL as SDL_OPENGL_LIBRARY: libGL's own, except that the first
- * glXSwapBuffers (which SDL looks up through glXGetProcAddressARB) holds the calling thread as Mesa's software GLX did in a frame on a window that had gone. It
- * says "stalled in glXSwapBuffers" on standard error, waits for its window's destruction, then holds on
- * STALLED_SWAP_SECONDS (5 by default) longer before it swaps and says "stall over". */
+ * glXSwapBuffers (which SDL looks up through glXGetProcAddressARB) holds the calling thread, as Mesa's
+ * software GLX did in a frame on a window that had gone. It says "stalled in glXSwapBuffers" on standard
+ * error, waits for its window's destruction, then holds on five seconds longer before it swaps and says
+ * "stall over". */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -45,8 +45,7 @@ void glXSwapBuffers(Display* display, GLXDrawable drawable) {
         g_stalled = 1;
         fprintf(stderr, "stalled in glXSwapBuffers\n");
         WaitForDestruction((Window)drawable);
-        const char* seconds = getenv("STALLED_SWAP_SECONDS");
-        sleep(seconds ? (unsigned)atoi(seconds) : 5);
+        sleep(5);
         fprintf(stderr, "stall over\n");
     }
     real(display, drawable);
