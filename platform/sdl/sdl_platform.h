@@ -1,8 +1,4 @@
 // The SDL stand-in's part of each window, and the helpers its files share.
-// Threads: everything here runs on the main thread, but for the watch of another program's window
-// (SdlXWatchForeignWindow), whose thread calls ForeignWindowDestroyed and, in the stand-in's definition of it,
-// SdlHandOverGoneWindow; and the X error handler, which runs on the thread whose connection had the error and
-// leaves the main thread's state alone on the watching thread's.
 #pragma once
 
 #include <SDL.h>
@@ -10,6 +6,11 @@
 
 #include "platform/common/backend.h"
 #include "platform/common/windows.h"
+
+// Threads: every function here runs on the main thread but SdlHandOverGoneWindow, which the watching thread
+// that SdlXWatchForeignWindow starts calls through ForeignWindowDestroyed. The X error handler runs on the
+// thread whose connection had the error, and returns at once on the watching thread's; the quit signals'
+// handler runs on whichever thread the signal lands on, and only ends the process or counts and writes the pipe.
 
 struct BackendWindow {
     SDL_Window* sdl;    // null until the pixel format is set, or the window is shown without one
