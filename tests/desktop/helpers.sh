@@ -42,6 +42,22 @@ fail() {
   exit 1
 }
 
+# tell_threads PID...: what each process is doing, thread by thread: its state, the kernel call it waits in
+# and that call's arguments (a poll's timeout, say), and the process's signals: pending, blocked, ignored and
+# caught, which tell a SIGTERM that never came from one that came and was not acted on.
+tell_threads() {
+  local p t
+  for p in "$@"; do
+    [ -r "/proc/$p/cmdline" ] || continue
+    echo "$p: $(tr '\0' ' ' <"/proc/$p/cmdline")"
+    echo "    signals: $(grep -E '^(SigPnd|ShdPnd|SigBlk|SigIgn|SigCgt):' "/proc/$p/status" 2>/dev/null | tr -s '\t\n' '  ')"
+    for t in /proc/"$p"/task/*; do
+      echo "    thread ${t##*/}: $(sed 's/.*) //' "$t/stat" 2>/dev/null | cut -d' ' -f1) $(cat "$t/wchan" 2>/dev/null)" \
+        "(syscall $(cat "$t/syscall" 2>/dev/null))"
+    done
+  done
+}
+
 # poll SECONDS WHAT COMMAND...: waits until COMMAND succeeds, failing with WHAT when it never does.
 poll() {
   local seconds=$1 what=$2

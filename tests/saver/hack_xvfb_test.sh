@@ -7,21 +7,14 @@ set -u
 hack=$1 stalled=$2 preview_host=$3 outroot=$4
 source "$(dirname "$0")/../platform/xvfb.sh"
 
-# A hack that does not end: what each of its threads, and the X server's, is doing.
-tell_threads() {
-  local p t
-  for p in ${APP_PID:-} $XVFB_PID; do
-    echo "  $p: $(tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null)"
-    for t in /proc/"$p"/task/*; do
-      echo "    thread ${t##*/}: $(sed 's/.*) //' "$t/stat" 2>/dev/null | cut -d' ' -f1) $(cat "$t/wchan" 2>/dev/null)" \
-        "(syscall $(cut -d' ' -f1 "$t/syscall" 2>/dev/null))"
-    done
-  done
-  # Where the hack's threads are, where a debugger is at hand.
+# A hack that does not end: what each of its threads, and the X server's, is doing, and where the hack's are,
+# where a debugger is at hand.
+tell_hack() {
+  tell_threads ${APP_PID:-} "$XVFB_PID"
   [ -n "${APP_PID:-}" ] && command -v gdb >/dev/null &&
     gdb -p "$APP_PID" -batch -nx -ex 'thread apply all bt' 2>&1 | grep -E '^(Thread|#)' | sed 's/^/    /'
 }
-FAIL_STEP=tell_threads
+FAIL_STEP=tell_hack
 
 xvfb_start 1024x768x24 "$outroot/window-gone-in-a-stalled-frame"
 coproc HOST { "$preview_host" 400 300; }

@@ -41,20 +41,10 @@ saver_processes() {
     ours "$p" && running "$p" && echo "$p"
   done
 }
-# What each of them is doing, thread by thread: its state, the kernel call it waits in and that call's
-# arguments (a poll's timeout, say), and the process's signals: pending, blocked, ignored and caught, which
-# tell a SIGTERM that never came from one that came and was not acted on.
+# What each of them is doing, thread by thread (tell_threads).
 tell_processes() {
-  local p t
-  for p in $(saver_processes); do
-    [ -r "/proc/$p/cmdline" ] || continue
-    echo "$p: $(tr '\0' ' ' <"/proc/$p/cmdline")"
-    echo "    signals: $(grep -E '^(SigPnd|ShdPnd|SigBlk|SigIgn|SigCgt):' "/proc/$p/status" 2>/dev/null | tr -s '\t\n' '  ')"
-    for t in /proc/"$p"/task/*; do
-      echo "    thread ${t##*/}: $(sed 's/.*) //' "$t/stat" 2>/dev/null | cut -d' ' -f1) $(cat "$t/wchan" 2>/dev/null)" \
-        "(syscall $(cat "$t/syscall" 2>/dev/null))"
-    done
-  done
+  # shellcheck disable=SC2046
+  tell_threads $(saver_processes)
 }
 # A failure keeps, beside the screenshot, the window tree and what the case's processes were doing.
 keep_failure() {
