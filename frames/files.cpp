@@ -64,6 +64,22 @@ int WriteWholeFile(const char* path, const unsigned char* data, size_t size) {
     return 1;
 }
 
+int WriteAllBytes(int file, const void* data, size_t size) {
+    const char* bytes = (const char*)data;
+    size_t sent = 0;
+    while (sent < size) {
+        ssize_t written = write(file, bytes + sent, size - sent);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return 0;
+        }
+        sent += (size_t)written;
+    }
+    return 1;
+}
+
 int WriteFramePng(const char* path, const unsigned char* rgba, int width, int height) {
     std::vector<unsigned char> png;
     if (!EncodeFramePng(rgba, width, height, kFrameRgba, &png)) {

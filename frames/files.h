@@ -8,6 +8,10 @@
 // Creates or replaces the file with exactly these bytes. Nonzero on success; otherwise errno says why.
 int WriteWholeFile(const char* path, const unsigned char* data, size_t size);
 
+// Writes all the bytes to a descriptor, a pipe's or a file's, going on after a signal. Zero when it
+// cannot, errno saying why: EPIPE when no one reads the pipe any more.
+int WriteAllBytes(int file, const void* data, size_t size);
+
 // Writes RGBA pixels read back from GL (bottom row first) as an 8-bit RGB PNG, top row first.
 // Nonzero on success; prints the reason to stderr on failure.
 int WriteFramePng(const char* path, const unsigned char* rgba, int width, int height);

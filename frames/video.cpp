@@ -18,18 +18,7 @@
 #include "frames/files.h"
 
 int SendVideoFrame(VideoOutput* video, const unsigned char* pixels, size_t size) {
-    size_t sent = 0;
-    while (sent < size) {
-        ssize_t written = write(video->pipe, pixels + sent, size - sent);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return 0;
-        }
-        sent += (size_t)written;
-    }
-    return 1;
+    return WriteAllBytes(video->pipe, pixels, size);
 }
 
 static std::string VideoTemporaryPath(const VideoOutput* video) { return video->folder + "/" + video->temporaryName; }
