@@ -1,20 +1,20 @@
 // galaxy-frames' hidden names: one pattern with the host and the process id, made exclusively, read back.
 #include <errno.h>
 #include <limits.h>
-#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
 #include <string>
-#include <vector>
 
 #include "frames/hidden_names.h"
 
+#include "frames/files.h"
+
 static const char kPrefix[] = ".galaxy-frames-";
 
-// mkdtemp's six characters, which make the name unique where host and process id are not: nodes in PID
-// namespaces of their own give their tasks the same ids, and may share a host name.
-static const char kUnique[] = "XXXXXX";
+// MakeOwnFolder's six random characters, which make the name unique where host and process id are not:
+// nodes in PID namespaces of their own give their tasks the same ids, and may share a host name.
+static const size_t kUniqueLength = 6;
 
 static int IsKeptHostByte(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.';
@@ -107,7 +107,7 @@ int ParseHiddenName(const char* name, HiddenName* parsed) {
     for (; (*at >= 'a' && *at <= 'z') || (*at >= 'A' && *at <= 'Z') || (*at >= '0' && *at <= '9'); ++at) {
         ++unique;
     }
-    if (unique != sizeof kUnique - 1 || *at) {
+    if (unique != kUniqueLength || *at) {
         return 0;
     }
     parsed->host = host;
@@ -117,12 +117,5 @@ int ParseHiddenName(const char* name, HiddenName* parsed) {
 }
 
 int MakeHiddenFolder(const std::string& parent, const char* what, std::string* path) {
-    std::string pattern = parent + "/" + HiddenNamePrefix(what) + kUnique;
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back(0);
-    if (!mkdtemp(name.data())) {
-        return 0;
-    }
-    *path = name.data();
-    return 1;
+    return MakeOwnFolder(parent, HiddenNamePrefix(what).c_str(), path);
 }

@@ -20,30 +20,27 @@ namespace fs = std::filesystem;
 
 using Clock = std::chrono::steady_clock;
 
-// The processes of the runs in `work`: each one whose command line names the folder or that runs in it (a
-// worker names it in its arguments, its ffmpeg runs in it). Zombies have ended and are not counted.
-std::vector<pid_t> ProcessesIn(const fs::path& work) {
+// The processes of a run started in a session of its own: the coordinator, its workers and their ffmpegs,
+// whoever has adopted them. Zombies have ended and are not counted.
+std::vector<pid_t> ProcessesOfSession(pid_t session) {
     std::vector<pid_t> found;
     DIR* proc = opendir("/proc");
     if (!proc) {
         return found;
     }
-    std::string folder = work.string();
     for (struct dirent* entry; (entry = readdir(proc));) {
         pid_t pid = atoi(entry->d_name);
-        if (pid <= 0 || pid == getpid()) {
+        if (pid <= 0) {
             continue;
         }
-        fs::path base = fs::path("/proc") / entry->d_name;
-        std::string stat = ReadWholeFile(base / "stat");
+        // "PID (NAME) STATE PPID PGRP SESSION ...", the name in brackets that may hold anything.
+        std::string stat = ReadWholeFile(fs::path("/proc") / entry->d_name / "stat");
         size_t close = stat.rfind(')');
-        if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z') {
-            continue;
-        }
-        std::string arguments = ReadWholeFile(base / "cmdline");
-        std::error_code error;
-        std::string cwd = fs::read_symlink(base / "cwd", error).string();
-        if (arguments.find(folder) != std::string::npos || cwd.rfind(folder, 0) == 0) {
+        char state = 0;
+        long parent = 0, group = 0, itsSession = 0;
+        if (close != std::string::npos &&
+            sscanf(stat.c_str() + close + 1, " %c %ld %ld %ld", &state, &parent, &group, &itsSession) == 4 &&
+            state != 'Z' && itsSession == session) {
             found.push_back(pid);
         }
     }
@@ -96,7 +93,7 @@ std::vector<std::string> KilledArguments(const KillCase& c, const fs::path& work
 // Starts the run, kills its coordinator with SIGKILL mid-chunk, and gives the seconds until no process of
 // the run is left, waiting for at most `bound` seconds; -1 when some are left then. `left` gets them.
 double KillMidChunk(const KillCase& c, const fs::path& work, double bound, std::vector<pid_t>* left) {
-    RunningTool running = StartTool(KilledArguments(c, work));
+    RunningTool running = StartTool(KilledArguments(c, work), "", nullptr, {}, [] { setsid(); });
     // Bounded only so that a tool that never gets there fails the test instead of hanging it.
     for (int i = 0; i < 30000; ++i) {
         if (c.video ? HasFileStarting(work, "chunk-", true) : HasFileStarting(work / "out", "frame-", false)) {
@@ -104,13 +101,13 @@ double KillMidChunk(const KillCase& c, const fs::path& work, double bound, std::
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    EXPECT_GE(ProcessesIn(work).size(), 4u) << "the coordinator and its three workers";
+    EXPECT_GE(ProcessesOfSession(running.pid).size(), 4u) << "the coordinator and its three workers";
     kill(running.pid, SIGKILL);
     Clock::time_point killed = Clock::now();
     WaitForTool(running);
     double seconds = -1;
     while (std::chrono::duration<double>(Clock::now() - killed).count() < bound) {
-        *left = ProcessesIn(work);
+        *left = ProcessesOfSession(running.pid);
         if (left->empty()) {
             seconds = std::chrono::duration<double>(Clock::now() - killed).count();
             break;
@@ -168,51 +165,57 @@ LockHolder HoldForeignFolder(const fs::path& parent) {
     return LockHolder{child, folder};
 }
 
-// The killed run's hidden files go with the next run in that folder, which says so; a live run's and a
-// held lock's stay.
+// With a live run in `folder`: a run killed there, and the next one, which removes what the killed one
+// left and keeps the live run's files and those under a held lock.
+void KillAndRunAgain(const KillCase& c, const fs::path& work, const fs::path& folder) {
+    for (int i = 0; i < 30000 && Hidden(folder).empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::vector<std::string> alive = Hidden(folder);
+    ASSERT_EQ(alive.size(), 1u) << "the live run's folder";
+    std::vector<pid_t> left;
+    ASSERT_GE(KillMidChunk(c, work, 5, &left), 0);
+    std::vector<std::string> dead;
+    for (const std::string& name : Hidden(folder)) {
+        if (name != alive[0]) {
+            dead.push_back(name);
+        }
+    }
+    ASSERT_FALSE(dead.empty()) << "the killed run left no hidden file";
+    LockHolder holder = HoldForeignFolder(folder);
+    std::vector<std::string> next = {"--seed", "2", "--frames", "40", "--size", "64x48"};
+    if (c.video) {
+        next.insert(next.end(), {"--rate", "20", "--video", (work / "next.mp4").string()});
+    } else {
+        next.insert(next.end(), {"--out", folder.string()});
+    }
+    ToolRun run = RunTool(next);
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const std::string& name : dead) {
+        EXPECT_FALSE(fs::exists(folder / name)) << name;
+        EXPECT_NE(run.err.find("galaxy-frames: removed " + (folder / name).string() + ", left by process "),
+                  std::string::npos)
+            << name << " in " << run.err;
+    }
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), (long)dead.size()) << run.err;
+    EXPECT_TRUE(fs::exists(folder / alive[0] / "lock")) << "the live run's " << alive[0];
+    EXPECT_TRUE(fs::exists(holder.folder / "chunk-000001.mp4"));
+    kill(holder.pid, SIGKILL);
+    waitpid(holder.pid, nullptr, 0);
+}
+
 TEST(FramesLeftovers, TheNextRunRemovesAKilledRunsHiddenFilesAndKeepsLiveOnes) {
     for (const KillCase& c : kKillCases) {
         SCOPED_TRACE(c.what);
         fs::path work = MakeTempFolder();
         fs::path folder = c.video ? work : work / "out";
-        std::vector<pid_t> left;
-        ASSERT_GE(KillMidChunk(c, work, 5, &left), 0);
-        std::vector<std::string> dead = Hidden(folder);
-        ASSERT_FALSE(dead.empty()) << "the killed run left no hidden file";
-        // A second render still running there, whose hidden folder is made.
+        fs::create_directories(folder);
+        // A second render still running there, started first, since it too removes what it finds of ended runs.
         RunningTool live = StartTool({"--seed", "1", "--frames", "100000", "--size", "64x48", "--jobs", "1", "--video",
                                       (folder / "live.mp4").string()});
-        for (int i = 0; i < 30000 && Hidden(folder).size() == dead.size(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        std::vector<std::string> alive = Hidden(folder);
-        ASSERT_EQ(alive.size(), dead.size() + 1);
-        LockHolder holder = HoldForeignFolder(folder);
-        std::vector<std::string> next = {"--seed", "2", "--frames", "40", "--size", "64x48", "--rate", "20"};
-        if (c.video) {
-            next.insert(next.end(), {"--video", (work / "next.mp4").string()});
-        } else {
-            next.insert(next.end(), {"--out", folder.string()});
-        }
-        ToolRun run = RunTool(next);
-        EXPECT_EQ(run.status, 0) << run.err;
-        for (const std::string& name : dead) {
-            EXPECT_FALSE(fs::exists(folder / name)) << name;
-            EXPECT_NE(run.err.find("galaxy-frames: removed " + (folder / name).string() + ", left by process "),
-                      std::string::npos)
-                << name << " in " << run.err;
-        }
-        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), (long)dead.size()) << run.err;
-        for (const std::string& name : alive) {
-            if (std::find(dead.begin(), dead.end(), name) == dead.end()) {
-                EXPECT_TRUE(fs::exists(folder / name)) << "the live run's " << name;
-            }
-        }
-        EXPECT_TRUE(fs::exists(holder.folder / "chunk-000001.mp4"));
+        KillAndRunAgain(c, work, folder);
         kill(live.pid, SIGTERM);
         EXPECT_EQ(WaitForTool(live).status, 128 + SIGTERM);
-        kill(holder.pid, SIGKILL);
-        waitpid(holder.pid, nullptr, 0);
         fs::remove_all(work);
     }
 }

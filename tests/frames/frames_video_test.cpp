@@ -492,7 +492,7 @@ TEST(FramesResume, AChangedArgumentStartsAfresh) {
 
 // A resumed run's folder is one live run's: a second run on the same output is refused with the first's
 // host and process id, and the first goes on unharmed.
-TEST(FramesResume, DISABLED_ASecondRunWhileTheFirstLivesIsRefusedNamingIt) {
+TEST(FramesResume, ASecondRunWhileTheFirstLivesIsRefusedNamingIt) {
     fs::path work = MakeTempFolder();
     // Twice the frames of the others, so that the first is still drawing when the second asks.
     std::vector<std::string> longer = kResumable;
@@ -600,7 +600,7 @@ TEST(FramesParts, PartsThatDoNotFitGiveTheReasonStatusTwoAndNoFile) {
 
 // Nodes in PID namespaces of their own give their tasks the same process id: two parts, each the first
 // process of its namespace, render side by side into one folder, and their join is the one-process render.
-TEST(FramesParts, DISABLED_TwoPartsOfTheSameProcessIdInOneFolderBothSucceed) {
+TEST(FramesParts, TwoPartsOfTheSameProcessIdInOneFolderBothSucceed) {
     fs::path work = MakeTempFolder();
     std::string expected = WholeRunFrames(work);
     fs::create_directory_symlink(fs::absolute("Data"), work / "Data");
