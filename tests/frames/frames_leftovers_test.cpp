@@ -168,11 +168,16 @@ LockHolder HoldForeignFolder(const fs::path& parent) {
 // With a live run in `folder`: a run killed there, and the next one, which removes what the killed one
 // left and keeps the live run's files and those under a held lock.
 void KillAndRunAgain(const KillCase& c, const fs::path& work, const fs::path& folder) {
-    for (int i = 0; i < 30000 && Hidden(folder).empty(); ++i) {
+    // The live run's own folder, once its probe's folder has gone.
+    auto made = [&]() {
+        std::vector<std::string> names = Hidden(folder);
+        return names.size() == 1 && names[0].find("-run-") != std::string::npos;
+    };
+    for (int i = 0; i < 30000 && !made(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     std::vector<std::string> alive = Hidden(folder);
-    ASSERT_EQ(alive.size(), 1u) << "the live run's folder";
+    ASSERT_TRUE(made()) << "the live run's folder";
     std::vector<pid_t> left;
     ASSERT_GE(KillMidChunk(c, work, 5, &left), 0);
     std::vector<std::string> dead;
