@@ -3,6 +3,7 @@
 # DATA-DIR; see cases.sh for what a driver provides.
 source "$(dirname "${BASH_SOURCE[0]}")/../platform/xvfb.sh"
 GALAXIES=$1 PROBE=$2 XWIN=$3 SHOTSTAT=$4 DATA=$5
+WIN=""
 
 # start_demo SCREEN DATA [XVFB-ARGUMENT...]: the demo from a run folder of its own with that Data/Star.bmp
 # (see place_data), with no terminal to answer on.
@@ -65,9 +66,11 @@ is_mode() {  # window|fullscreen, of WIN
   [ "$1" = fullscreen ] && cursor_is hidden || cursor_is shown
 }
 
-# window_of TITLE window|fullscreen: waits for the window, checks where it is, and sets WIN and AREA.
+# window_of TITLE window|fullscreen: waits for the window, checks where it is, and sets WIN and AREA. Each
+# call is after the program opened a new window, and waits for one other than the last call's: after F1 the
+# old window, with the same title, stays on the screen until the program has handled the key.
 window_of() {
-  poll 20 "a window titled \"$1\" on the screen" window_shown "$1"
+  poll 20 "a window titled \"$1\" on the screen${WIN:+ other than $WIN}" window_shown "$1" "$WIN"
   read -r x y w h <<<"$(geometry "$WIN")"
   if [ -n "$WM" ] && [ "$2" = window ]; then
     # The manager places the window where it likes, around a client area of exactly 640x480.
