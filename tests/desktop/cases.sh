@@ -50,7 +50,8 @@ pulse_until() {
   shift 2
   local deadline=$((SECONDS + 30))
   until "$@" >/dev/null 2>&1; do
-    [ "$SECONDS" -ge "$deadline" ] && fail "timed out after 30s waiting for $what (last $LAST_SHOT: spread $SPREAD)"
+    [ "$SECONDS" -ge "$deadline" ] &&
+      fail "timed out after 30s waiting for $what (last $LAST_SHOT: $LIT lit pixels, spread $SPREAD)"
     press "$key" 0.05
   done
 }
@@ -98,13 +99,16 @@ case $CASE in
     start_demo 1024x768x16 star
     answer "Start FullScreen?" no
     expect_window Quorlith window
+    # The field's size is its lit area, which goes with the square of its scale. Its spread (how far its lit
+    # pixels lie from their middle) does not: while the galaxies are two bright cores among a few lone stars,
+    # shrinking the cores leaves the lone stars most of the lit pixels, and the spread grows.
     stats before
-    near=$SPREAD
-    pulse_until Prior "Page Up to shrink the star field below 70% of its spread $near" spread_below $((near * 7 / 10))
+    near=$LIT
+    pulse_until Prior "Page Up to shrink the star field below half its lit area $near" lit_below $((near / 2))
     # The shot that met the mark is the one judged: a later one, with no key in between, shows only the
-    # animation, and a far field of a few dozen lit pixels changes its spread by half when one star flies out.
-    far=$SPREAD
-    pulse_until Next "Page Down to grow the star field above 140% of its spread $far" spread_above $((far * 14 / 10))
+    # animation.
+    far=$LIT
+    pulse_until Next "Page Down to grow the star field above twice its lit area $far" lit_above $((far * 2))
     escape_ends_with_27
     ;;
   fullscreen)
