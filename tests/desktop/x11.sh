@@ -16,12 +16,15 @@ start_demo() {
 
 box_shown() { box_exists "$1"; }
 box_gone() { ! box_exists "$1"; }
+# A box exists before it is on the screen: until a window manager has placed and mapped it, its rectangle
+# holds whatever was there, the last box's frame say.
+box_viewable() { box_exists "$1" && is_map_state "$(box_id "$1")" IsViewable; }
 
-# answer CAPTION yes|no|ok: waits for the box, keeps a picture of it in OUT/box-N.ppm, and answers it with
-# the key of its default button (Return) or of its Escape button.
+# answer CAPTION yes|no|ok: waits for the box on the screen, keeps a picture of it in OUT/box-N.ppm, and
+# answers it with the key of its default button (Return) or of its Escape button.
 BOXES=0
 answer() {
-  poll 20 "a box captioned \"$1\"" box_exists "$1"
+  poll 20 "a box captioned \"$1\" on the screen" box_viewable "$1"
   local id key=Return path
   [ "$2" = no ] && key=Escape
   id=$(box_id "$1")
