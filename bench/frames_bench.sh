@@ -6,13 +6,16 @@ cd "$(dirname "$0")/.."
 usage() {
     cat <<'EOF'
 usage: bench/frames_bench.sh [--build DIR] [--repeats N] [--seed N] [--threads N] [--keep]
-                             [--recording [--no-4k]]
+                             [--recording [--no-4k] | --alpha]
 Runs galaxy-frames at 640x480 (801 frames) and 1920x1080 (200 frames) in three ways: drawing only,
 --out (PNG files) and --video, alternating them N times (default 7), and prints the median time of
 each, its frames per second and its ratio to drawing only (1.00: as fast as drawing).
 With --recording it runs the recording kinds instead, at 1920x1080 for 801 frames: drawing only in
 one process (--jobs 1), .mp4 with --jobs 1, .mp4 with the default jobs, .gif, and .mp4 at 3840x2160
 (left out with --no-4k), each as a ratio to the drawing only.
+With --alpha it runs the transparent outputs at 1920x1080 for 801 frames, with the default jobs:
+drawing only, --out, --out --alpha, an --alpha .mov and an --alpha .webm, each as a ratio to the
+drawing only, and --out --alpha as a ratio to --out.
   --build DIR    the build folder holding frames/galaxy-frames (default build)
   --repeats N    runs of each kind at each size (default 7)
   --seed N       the scenario (default 58258: four galaxies of about 1,500 stars)
@@ -28,6 +31,7 @@ seed=58258
 threads=()
 keep=0
 recording=0
+alpha=0
 fourk=1
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -37,6 +41,7 @@ while [ $# -gt 0 ]; do
         --threads) threads=(--threads "$2"); shift 2 ;;
         --keep) keep=1; shift ;;
         --recording) recording=1; shift ;;
+        --alpha) alpha=1; shift ;;
         --no-4k) fourk=0; shift ;;
         --help) usage; exit 0 ;;
         *) usage >&2; exit 2 ;;
@@ -90,16 +95,35 @@ record_once() {
     timed_run "${args[@]}"
 }
 
-if [ "$recording" = 1 ]; then
+# --alpha: one kind's seconds.
+alpha_once() {
+    local kind=$1
+    local args=(--seed "$seed" --frames 801 --size 1920x1080 --quiet "${threads[@]}")
+    rm -rf "$out/frames" "$out/run.mov" "$out/run.webm"
+    case "$kind" in
+        png) args+=(--out "$out/frames") ;;
+        png-alpha) args+=(--alpha --out "$out/frames") ;;
+        mov-alpha) args+=(--alpha --video "$out/run.mov") ;;
+        webm-alpha) args+=(--alpha --video "$out/run.webm") ;;
+    esac
+    timed_run "${args[@]}"
+}
+
+if [ "$recording" = 1 ] || [ "$alpha" = 1 ]; then
+    once=record_once
     kinds=(draw mp4-jobs1 mp4 gif)
     [ "$fourk" = 0 ] || kinds+=(mp4-4k)
+    if [ "$alpha" = 1 ]; then
+        once=alpha_once
+        kinds=(draw png png-alpha mov-alpha webm-alpha)
+    fi
     echo "$tool, seed $seed, 801 frames, $repeats runs of each, alternating"
     echo "CPUs this may use: $(nproc); load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
     declare -A times=()
-    record_once draw >/dev/null
+    "$once" draw >/dev/null
     for ((i = 0; i < repeats; i++)); do
         for kind in "${kinds[@]}"; do
-            times[$kind]+="$(record_once "$kind") "
+            times[$kind]+="$("$once" "$kind") "
         done
     done
     draw=$(echo "${times[draw]}" | tr ' ' '\n' | grep . | median)
@@ -109,6 +133,11 @@ if [ "$recording" = 1 ]; then
         awk -v kind="$kind" -v m="$m" -v d="$draw" 'BEGIN {
             printf "%-10s %9.2f %8.1f %6.2f\n", kind, m / 1e6, 801 / (m / 1e6), d / m }'
     done
+    if [ "$alpha" = 1 ]; then
+        png=$(echo "${times[png]}" | tr ' ' '\n' | grep . | median)
+        pngalpha=$(echo "${times[png-alpha]}" | tr ' ' '\n' | grep . | median)
+        awk -v p="$png" -v a="$pngalpha" 'BEGIN { printf "--out --alpha against --out: %.2f\n", p / a }'
+    fi
     echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
     [ "$keep" = 0 ] || echo "output kept in $out"
     exit 0

@@ -10,6 +10,7 @@
 
 #include "frames/encoders.h"
 
+#include "frames/alpha.h"
 #include "frames/files.h"
 #include "frames/png_coder.h"
 
@@ -90,7 +91,7 @@ static void EncodeFrames(FrameOutput* output) {
         int frame = output->slots[(size_t)slot].frame;
         hold.unlock();
         int encoded = EncodeFramePng(output->slots[(size_t)slot].pixels.data(), output->options.width,
-                                     output->options.height, kFrameBgra, &png);
+                                     output->options.height, kFrameBgra, &png, output->options.alpha);
         hold.lock();
         ReleaseSlot(output, slot);
         if (!encoded) {
@@ -200,6 +201,11 @@ int TakeFrameSlot(FrameOutput* output) {
 unsigned char* FrameSlotPixels(FrameOutput* output, int slot) { return output->slots[(size_t)slot].pixels.data(); }
 
 void SubmitFrameSlot(FrameOutput* output, int slot, int frame) {
+    // Once, before the pictures and the video share the slot.
+    if (output->options.alpha) {
+        SeparateAlpha(output->slots[(size_t)slot].pixels.data(),
+                      (size_t)output->options.width * (size_t)output->options.height);
+    }
     std::lock_guard<std::mutex> hold(output->lock);
     FrameSlot* taken = &output->slots[(size_t)slot];
     taken->frame = frame;

@@ -57,7 +57,8 @@ int StartFrameOutput(FrameOutput* output, const FramesOptions* options);
 int TakeFrameSlot(FrameOutput* output);
 unsigned char* FrameSlotPixels(FrameOutput* output, int slot);
 
-// Hands the frame read into the slot (BGRA, bottom row first) to the PNG encoders and to ffmpeg.
+// Hands the frame read into the slot (BGRA, bottom row first) to the PNG encoders and to ffmpeg; with
+// --alpha, as straight colour and alpha (SeparateAlpha).
 void SubmitFrameSlot(FrameOutput* output, int slot, int frame);
 
 // Writes what was submitted, stops the threads and ends the video; after a failure, or when `drawn`

@@ -12,6 +12,7 @@ VideoFormat FormatOfName(const char* video) {
         c = (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
     }
     const std::string& e = format.extension;
+    format.alpha = false;
     format.kind = e == "mp4" ? kVideoMp4 : e == "webm" ? kVideoWebm : e == "gif" ? kVideoGif : kVideoH264In;
     format.rate = format.kind == kVideoGif ? 50 : 60;
     format.crf = format.kind == kVideoWebm ? kDefaultVp9Crf : kDefaultH264Crf;
@@ -20,11 +21,20 @@ VideoFormat FormatOfName(const char* video) {
     return format;
 }
 
+// With alpha, a .mov is ProRes 4444; the other formats that keep it keep their codecs.
+static void KeepAlpha(VideoFormat* format, bool alpha) {
+    format->alpha = alpha;
+    if (alpha && format->extension == "mov") {
+        format->kind = kVideoProres;
+    }
+}
+
 VideoFormat ChooseVideoFormat(const FramesOptions* options) {
     VideoFormat format = FormatOfName(options->video);
     if (options->lossless) {
         format.kind = kVideoFfv1;
     }
+    KeepAlpha(&format, options->alpha);
     if (options->rate) {
         format.rate = options->rate;
     }
@@ -37,6 +47,15 @@ VideoFormat ChooseVideoFormat(const FramesOptions* options) {
     return format;
 }
 
+VideoFormat FormatOfParts(const char* video, const RenderSettings* settings) {
+    VideoFormat format = FormatOfName(video);
+    if (settings->lossless) {
+        format.kind = kVideoFfv1;
+    }
+    KeepAlpha(&format, settings->alpha);
+    return format;
+}
+
 // The codec's words, after the input: the same for a chunk and for the probe.
 static void AddCodec(const VideoFormat* format, int threads, std::vector<std::string>* words) {
     std::string gop = std::to_string(format->gop);
@@ -44,12 +63,20 @@ static void AddCodec(const VideoFormat* format, int threads, std::vector<std::st
     switch (format->kind) {
     case kVideoWebm:
         // Constant quality needs the bit rate left open; row threads keep the cores busy.
-        words->insert(words->end(), {"-c:v", "libvpx-vp9", "-pix_fmt", "yuv420p", "-crf", crf, "-b:v", "0", "-deadline",
-                                     "good", "-cpu-used", "4", "-row-mt", "1", "-g", gop, "-keyint_min", gop});
+        // The alpha goes into a second VP9 stream beside the colour, which WebM marks with AlphaMode.
+        words->insert(words->end(),
+                      {"-c:v", "libvpx-vp9", "-pix_fmt", format->alpha ? "yuva420p" : "yuv420p", "-crf", crf, "-b:v",
+                       "0", "-deadline", "good", "-cpu-used", "4", "-row-mt", "1", "-g", gop, "-keyint_min", gop});
         break;
     case kVideoFfv1:
-        // bgr0 is the drawn BGRA without its alpha, which the frames do not use: the colours exactly.
-        words->insert(words->end(), {"-c:v", "ffv1", "-level", "3", "-pix_fmt", "bgr0", "-g", gop});
+        // bgr0 is the drawn BGRA without GL's alpha, which means nothing in a plain frame: the colours
+        // exactly; bgra keeps the separated alpha exactly too.
+        words->insert(words->end(),
+                      {"-c:v", "ffv1", "-level", "3", "-pix_fmt", format->alpha ? "bgra" : "bgr0", "-g", gop});
+        break;
+    case kVideoProres:
+        // ProRes 4444 takes 10-bit colour and alpha; every frame is a key frame, so any chunk joins.
+        words->insert(words->end(), {"-c:v", "prores_ks", "-profile:v", "4444", "-pix_fmt", "yuva444p10le"});
         break;
     case kVideoGif: break;
     case kVideoMp4:
@@ -81,7 +108,9 @@ std::vector<std::string> EncodeArguments(const VideoFormat* format, int width, i
         "bgra",   "-video_size", size, "-framerate", rate,    "-i", "pipe:0"};
     // Frames arrive bottom row first; 4:2:0 needs even sides.
     int even = format->kind == kVideoMp4 || format->kind == kVideoH264In || format->kind == kVideoWebm;
-    std::string flip = even && (width % 2 || height % 2) ? "vflip,pad=ceil(iw/2)*2:ceil(ih/2)*2" : "vflip";
+    // The padding of a picture with alpha is transparent.
+    std::string pad = std::string("vflip,pad=ceil(iw/2)*2:ceil(ih/2)*2") + (format->alpha ? ":color=black@0" : "");
+    std::string flip = even && (width % 2 || height % 2) ? pad : "vflip";
     if (format->kind == kVideoGif && makePalette) {
         words.insert(words.end(), {"-vf", flip + ",format=rgb24,palettegen=stats_mode=full:reserve_transparent=0",
                                    "-frames:v", "1", "-update", "1", "file:" + palette});
@@ -106,6 +135,10 @@ std::vector<std::string> JoinArguments(const VideoFormat* format, const std::str
         "-i",     "file:" + list, "-map", "0",         "-c",    "copy", "-map_metadata", "-1"};
     if (!label.empty()) {
         words.insert(words.end(), {"-metadata", "comment=" + label});
+    }
+    // WebM's AlphaMode is the stream's metadata to ffmpeg, which -map_metadata -1 drops with the rest.
+    if (format->kind == kVideoWebm && format->alpha) {
+        words.insert(words.end(), {"-metadata:s:v:0", "alpha_mode=1"});
     }
     if (format->kind == kVideoMp4) {
         words.insert(words.end(), {"-movflags", "+faststart"});

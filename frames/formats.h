@@ -12,11 +12,13 @@ enum VideoKind {
     kVideoGif,     // one palette for the whole render
     kVideoFfv1,    // lossless, in Matroska
     kVideoH264In,  // H.264 in whatever container the extension names
+    kVideoProres,  // ProRes 4444 with alpha, in QuickTime
 };
 
 struct VideoFormat {
     VideoKind kind;
     std::string extension;  // lower case, without the dot
+    bool alpha;             // the frames' transparency kept (WebM, FFV1 and ProRes only)
     int rate;               // frames a second
     int crf;                // the encoder's quality, its default when not asked for
     int gop;                // frames from one key frame to the next: half a second
@@ -32,11 +34,13 @@ enum { kVideoEncoderThreads = 4 };
 // The format of the options' video (or of a video of that name, for --join).
 VideoFormat ChooseVideoFormat(const FramesOptions* options);
 VideoFormat FormatOfName(const char* video);
+// The format that the parts of a render with these settings join into `video`.
+VideoFormat FormatOfParts(const char* video, const RenderSettings* settings);
 
 // ffmpeg's words for the chunk's encoding: raw BGRA frames of width x height, bottom row first, on its
-// standard input, encoded into `output`. `threads`: the encoder threads; 0 leaves them to ffmpeg. For a
-// GIF, `palette` is the palette file: `makePalette` writes it from the frames, otherwise the frames are
-// encoded with it.
+// standard input (with straight alpha when the format keeps it), encoded into `output`. `threads`: the
+// encoder threads; 0 leaves them to ffmpeg. For a GIF, `palette` is the palette file: `makePalette`
+// writes it from the frames, otherwise the frames are encoded with it.
 std::vector<std::string> EncodeArguments(const VideoFormat* format, int width, int height, int threads,
                                          const std::string& output, const std::string& palette, bool makePalette);
 

@@ -66,6 +66,12 @@ const char* FramesUsage() {
              "  --rate R        video frames a second (default 60; 50 for a GIF)\n"
              "  --crf N         quality: H.264 0 to 51 (default 23), VP9 0 to 63 (default 31); lower is better\n"
              "  --lossless      FFV1 in a .mkv video\n"
+             "  --alpha         keep the light's transparency, for laying the frames over other pictures:\n"
+             "                  --out writes RGBA PNGs, and --video one of\n"
+             "                    .mov   ProRes 4444 with alpha (no --crf)\n"
+             "                    .webm  VP9 with alpha\n"
+             "                    .mkv   with --lossless: FFV1 with alpha, exact\n"
+             "                  a pixel's alpha is its brightest channel: laid over black, it is the plain frame\n"
              "  --jobs N        worker processes, 1 to 256 (default: as many as the cores and memory allow);\n"
              "                  the output is the same for any N\n"
              "  --threads N     PNG encoder threads of each worker, 1 to 64 (default: its share of the cores)\n"
@@ -161,10 +167,25 @@ static int CheckVideoSettings(FramesOptions* options, char* error, size_t errorS
             snprintf(error, errorSize, "%s needs --video FILE", needs);
             return 0;
         }
+        if (options->alpha && !options->outDir) {
+            snprintf(error, errorSize,
+                     "--alpha needs pictures or a video to keep it in: --out DIR, or --video with .mov, .webm or "
+                     ".mkv --lossless");
+            return 0;
+        }
         return 1;
     }
     if (options->lossless && extension != "mkv") {
         snprintf(error, errorSize, "--lossless writes FFV1 into a .mkv file, not '%s'", options->video);
+        return 0;
+    }
+    if (options->alpha && !(extension == "mov" || extension == "webm" || (extension == "mkv" && options->lossless))) {
+        snprintf(error, errorSize, "--alpha is written by --out, .mov, .webm and .mkv --lossless, not by a .%s video%s",
+                 extension.c_str(), extension == "mkv" ? " without --lossless" : "");
+        return 0;
+    }
+    if (options->alpha && extension == "mov" && options->crf >= 0) {
+        snprintf(error, errorSize, "--crf sets the quality of H.264 and VP9, not of ProRes 4444 (--alpha in a .mov)");
         return 0;
     }
     if ((options->lossless || gif) && options->crf >= 0) {
@@ -236,7 +257,8 @@ int ParseFramesOptions(int argc, char** argv, FramesOptions* options, char* erro
         memcpy(name, argument, nameLength);
         name[nameLength] = 0;
         int flag = !strcmp(name, "--hash") || !strcmp(name, "--help") || !strcmp(name, "--lossless") ||
-                   !strcmp(name, "--progress") || !strcmp(name, "--quiet") || !strcmp(name, "--resume");
+                   !strcmp(name, "--alpha") || !strcmp(name, "--progress") || !strcmp(name, "--quiet") ||
+                   !strcmp(name, "--resume");
         int known = flag || !strcmp(name, "--seed") || !strcmp(name, "--frames") || !strcmp(name, "--every") ||
                     !strcmp(name, "--size") || !strcmp(name, "--zoom") || !strcmp(name, "--out") ||
                     !strcmp(name, "--video") || !strcmp(name, "--threads") || !strcmp(name, "--rate") ||
@@ -269,6 +291,8 @@ int ParseFramesOptions(int argc, char** argv, FramesOptions* options, char* erro
             options->hash = true;
         } else if (!strcmp(name, "--lossless")) {
             options->lossless = true;
+        } else if (!strcmp(name, "--alpha")) {
+            options->alpha = true;
         } else if (!strcmp(name, "--progress")) {
             options->progress = true;
         } else if (!strcmp(name, "--quiet")) {
@@ -387,15 +411,17 @@ RenderSettings RenderSettingsOf(const FramesOptions* options) {
     settings.rate = options->rate;
     settings.crf = options->crf;
     settings.lossless = options->lossless;
+    settings.alpha = options->alpha;
     return settings;
 }
 
 std::string FormatRenderSettings(const RenderSettings* settings) {
     char text[512];
-    snprintf(text, sizeof text, "seed=%u frames=%d every=%d size=%dx%d zoom=%.9g format=%s rate=%d crf=%d lossless=%d",
+    snprintf(text, sizeof text,
+             "seed=%u frames=%d every=%d size=%dx%d zoom=%.9g format=%s rate=%d crf=%d lossless=%d alpha=%d",
              (unsigned)settings->seed, settings->frames, settings->every, settings->width, settings->height,
              (double)settings->zoom, settings->format.c_str(), settings->rate, settings->crf,
-             settings->lossless ? 1 : 0);
+             settings->lossless ? 1 : 0, settings->alpha ? 1 : 0);
     return text;
 }
 
@@ -436,6 +462,10 @@ bool ParseRenderSettings(const std::string& text, RenderSettings* settings) {
             int lossless = 0;
             ok = sscanf(value, "%d", &lossless) == 1;
             settings->lossless = lossless != 0;
+        } else if (key == "alpha") {
+            int alpha = 0;
+            ok = sscanf(value, "%d", &alpha) == 1;
+            settings->alpha = alpha != 0;
         } else {
             continue;
         }
@@ -444,7 +474,7 @@ bool ParseRenderSettings(const std::string& text, RenderSettings* settings) {
         }
         ++seen;
     }
-    return seen == 9;
+    return seen == 10;
 }
 
 int EncoderThreadsForCores(int cores) {

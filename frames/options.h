@@ -22,6 +22,7 @@ struct FramesOptions {
     int rate;       // video frames a second; 0: the format's default
     int crf;        // H.264 or VP9 quality; -1: the encoder's default
     bool lossless;  // FFV1 in Matroska
+    bool alpha;     // the frames' transparency kept: RGBA PNGs, ProRes 4444, VP9 or FFV1 with alpha
     int jobs;       // worker processes; 0: as many as the cores and the memory allow
     bool progress;  // a plain progress line every few seconds when standard error is no terminal
     bool quiet;     // no progress at all
@@ -62,11 +63,12 @@ struct RenderSettings {
     int rate = 0;
     int crf = 0;
     bool lossless = false;
+    bool alpha = false;
 };
 
 RenderSettings RenderSettingsOf(const FramesOptions* options);
 
-// The settings as one line, "seed=1 frames=801 ... lossless=0", and back; false when the text is not one.
+// The settings as one line, "seed=1 frames=801 ... lossless=0 alpha=0", and back; false when the text is not one.
 std::string FormatRenderSettings(const RenderSettings* settings);
 bool ParseRenderSettings(const std::string& text, RenderSettings* settings);
 

@@ -155,8 +155,8 @@ int JoinParts(const FramesOptions* options) {
         return 2;
     }
     RenderSettings settings;
-    if (ParseRenderSettings(labels[0].settings, &settings) && settings.lossless) {
-        format.kind = kVideoFfv1;
+    if (ParseRenderSettings(labels[0].settings, &settings)) {
+        format = FormatOfParts(options->join, &settings);
     }
     signal(SIGPIPE, SIG_IGN);
     // The joined video and ffmpeg's list of the parts are written in a folder of the run's own beside it.

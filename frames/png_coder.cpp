@@ -1,8 +1,8 @@
 // The PNG coder of read-back frames.
 //
 // The frames are black but for small sprites, and a general compressor spends nearly all its time
-// searching the black for matches it could have known were there. This coder writes the 8-bit RGB rows
-// unfiltered (a filter would break the black's runs of zeros up) and finds two kinds of match only: a
+// searching the black for matches it could have known were there. This coder writes the 8-bit RGB (or
+// RGBA) rows unfiltered (a filter would break the black's runs of zeros up) and finds two kinds of match only: a
 // run of black, as a repeat of the zero byte before it, and a run of one colour, as a repeat of the
 // pixel before it. It steps over black eight pixels at a time and carries the zlib checksum over a run
 // of zeros in one step, so a frame costs little more than one pass over its pixels.
@@ -39,8 +39,8 @@ const uint32_t kAdlerModulus = 65521;
 // The order in which a dynamic block gives the code lengths of the code-length alphabet.
 const int kLengthCodeOrder[kLengthCodes] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
-// A literal is its byte; a match has this bit, its distance's code (0 for distance 1, 2 for distance 3)
-// at bit 16, and its length.
+// A literal is its byte; a match has this bit, its distance's code (0 for distance 1, and the pixel's
+// size minus one for a pixel's distance) at bit 16, and its length.
 const uint32_t kMatch = 1u << 31;
 
 struct LengthSymbols {
@@ -174,10 +174,12 @@ void FixedLengths(uint8_t* lengths) {
 // The literals and matches of a frame's rows, found as they are read, and the Adler-32 of the rows.
 class FrameTokens {
   public:
-    explicit FrameTokens(std::vector<uint32_t>* tokens) : m_tokens(tokens) {}
+    // `channels`: 3 writes the colour bytes of each pixel, 4 its alpha after them.
+    FrameTokens(std::vector<uint32_t>* tokens, int channels)
+        : m_tokens(tokens), m_channels(channels), m_blackMask(channels == 4 ? ~(uint64_t)0 : ColourMask()) {}
 
-    // One row after its filter byte: the colour bytes of 4-byte pixels, red at index `red` and blue at
-    // index `blue` (0 and 2 for RGBA, 2 and 0 for BGRA).
+    // One row after its filter byte: the bytes of 4-byte pixels, red at index `red` and blue at index
+    // `blue` (0 and 2 for RGBA, 2 and 0 for BGRA), alpha at index 3. Black is all the written bytes zero.
     void Row(const unsigned char* pixels, int width, int red, int blue) {
         m_zeros += 1;  // filter type 0, none
         m_afterPixel = 0;
@@ -186,15 +188,16 @@ class FrameTokens {
             const unsigned char* pixel = pixels + (size_t)x * 4;
             int black = BlackPixels(pixel, width - x);
             if (black) {
-                m_zeros += 3 * (uint64_t)black;
+                m_zeros += (uint64_t)m_channels * (uint64_t)black;
                 m_afterPixel = 0;
                 x += black;
                 continue;
             }
-            unsigned char colour[3] = {pixel[red], pixel[1], pixel[blue]};
-            if (m_afterPixel && !memcmp(colour, m_pixel, 3)) {
+            size_t size = (size_t)m_channels;
+            unsigned char colour[4] = {pixel[red], pixel[1], pixel[blue], pixel[3]};
+            if (m_afterPixel && !memcmp(colour, m_pixel, size)) {
                 int same = 1;
-                while (x + same < width && !memcmp(pixels + (size_t)(x + same) * 4, pixel, 3)) {
+                while (x + same < width && !memcmp(pixels + (size_t)(x + same) * 4, pixel, size)) {
                     ++same;
                 }
                 RepeatPixel(same);
@@ -202,11 +205,11 @@ class FrameTokens {
                 continue;
             }
             EndZeros();
-            for (unsigned char byte : colour) {
-                Literal(byte);
+            for (size_t i = 0; i < size; ++i) {
+                Literal(colour[i]);
             }
-            memcpy(m_pixel, colour, 3);
-            m_last = colour[2];
+            memcpy(m_pixel, colour, size);
+            m_last = colour[size - 1];
             m_afterPixel = 1;
             ++x;
         }
@@ -223,10 +226,9 @@ class FrameTokens {
     }
 
   private:
-    // The black pixels from here on, at most `count`: eight at a time, the colour bytes of two pixels
+    // The black pixels from here on, at most `count`: eight at a time, the written bytes of two pixels
     // as one masked 64-bit word, then one at a time.
-    static int BlackPixels(const unsigned char* pixels, int count) {
-        static const uint64_t kColours = ColourMask();
+    int BlackPixels(const unsigned char* pixels, int count) const {
         int black = 0;
         for (; black + 8 <= count; black += 8) {
             const unsigned char* p = pixels + (size_t)black * 4;
@@ -235,13 +237,13 @@ class FrameTokens {
             memcpy(&b, p + 8, 8);
             memcpy(&c, p + 16, 8);
             memcpy(&d, p + 24, 8);
-            if ((a | b | c | d) & kColours) {
+            if ((a | b | c | d) & m_blackMask) {
                 break;
             }
         }
         for (; black < count; ++black) {
             const unsigned char* p = pixels + (size_t)black * 4;
-            if (p[0] | p[1] | p[2]) {
+            if (p[0] | p[1] | p[2] | (m_channels == 4 ? p[3] : 0)) {
                 break;
             }
         }
@@ -298,39 +300,47 @@ class FrameTokens {
         }
     }
 
-    // `same` more of the pixel just found, as repeats of its three bytes (258 is a whole number of them).
+    // `same` more of the pixel just found, as copies from one pixel back: a copy longer than its distance
+    // repeats the pixel, so any lengths that add up will do.
     void RepeatPixel(int same) {
         for (int i = 0; i < same; ++i) {
-            for (unsigned char byte : m_pixel) {
-                m_sumA += byte;
+            for (int k = 0; k < m_channels; ++k) {
+                m_sumA += m_pixel[k];
                 m_sumB += m_sumA;
             }
-            if ((m_sinceReduce += 3) >= 4096) {
+            if ((m_sinceReduce += (uint32_t)m_channels) >= 4096) {
                 ReduceSums();
             }
         }
-        for (uint64_t bytes = 3 * (uint64_t)same; bytes;) {
-            uint32_t length = bytes > kMaxMatch ? kMaxMatch : (uint32_t)bytes;
-            Match(length, 2);
+        for (uint64_t bytes = (uint64_t)m_channels * (uint64_t)same; bytes;) {
+            // The longest match, unless it would leave fewer bytes than the shortest one.
+            uint32_t length = bytes <= kMaxMatch               ? (uint32_t)bytes
+                              : bytes - kMaxMatch >= kMinMatch ? kMaxMatch
+                                                               : (uint32_t)(bytes - kMinMatch);
+            Match(length, (uint32_t)m_channels - 1);
             bytes -= length;
         }
     }
 
     std::vector<uint32_t>* m_tokens;
+    int m_channels;
+    uint64_t m_blackMask;
     uint64_t m_sumA = 1;
     uint64_t m_sumB = 0;
     uint32_t m_sinceReduce = 0;
     uint64_t m_zeros = 0;  // zero bytes counted and not yet found as tokens
     int m_last = -1;       // the last byte found, -1 before the first
     int m_afterPixel = 0;  // whether the last three bytes found are m_pixel's
-    unsigned char m_pixel[3] = {0, 0, 0};
+    unsigned char m_pixel[4] = {0, 0, 0, 0};
 };
 
 // Writes deflate blocks of tokens, low bit first, on at the end of a file, which grows by what each
 // block needs.
 class BlockWriter {
   public:
-    explicit BlockWriter(std::vector<unsigned char>* file) : m_file(file), m_out(file->data() + file->size()) {}
+    // `channels`: the pixel's size, whose distance the matches use beside distance 1.
+    BlockWriter(std::vector<unsigned char>* file, int channels)
+        : m_file(file), m_out(file->data() + file->size()), m_distances(channels) {}
 
     void Block(const std::vector<uint32_t>& tokens, int last) {
         uint32_t frequency[kSymbols] = {};
@@ -388,8 +398,8 @@ class BlockWriter {
         }
     }
 
-    // A dynamic block's header: the literal/length code lengths and the distances' (one bit for codes
-    // 0 and 2, none for 1) as one run-length coded sequence, in the code-length alphabet.
+    // A dynamic block's header: the literal/length code lengths and the distances' (one bit for code 0
+    // and the pixel's, none for those between) as one run-length coded sequence, in the code-length alphabet.
     struct LengthCodes {
         int literalCount;
         std::vector<uint32_t> symbols;  // each with its extra bits' value at bit 8
@@ -402,13 +412,15 @@ class BlockWriter {
     // The extra bits after a code-length symbol: the repeat counts of 16, 17 and 18.
     static int RepeatExtraBits(uint32_t code) { return code == 16 ? 2 : code == 17 ? 3 : code == 18 ? 7 : 0; }
 
-    static void PlanHeader(const uint8_t* literalLengths, LengthCodes* header) {
+    void PlanHeader(const uint8_t* literalLengths, LengthCodes* header) const {
         header->literalCount = kSymbols;
         while (header->literalCount > 257 && !literalLengths[header->literalCount - 1]) {
             --header->literalCount;
         }
         std::vector<uint8_t> sequence(literalLengths, literalLengths + header->literalCount);
-        sequence.insert(sequence.end(), {1, 0, 1});
+        uint8_t distanceLengths[4];
+        DistanceLengths(distanceLengths);
+        sequence.insert(sequence.end(), distanceLengths, distanceLengths + m_distances);
         header->symbols.clear();
         uint32_t frequency[kLengthCodes] = {};
         auto add = [&](uint32_t symbol, uint32_t extra) {
@@ -456,7 +468,7 @@ class BlockWriter {
 
     void WriteHeader(const LengthCodes& header) {
         Put((uint32_t)(header.literalCount - 257), 5);
-        Put(3 - 1, 5);  // distance codes 0 to 2
+        Put((uint32_t)m_distances - 1, 5);  // distance codes 0 to the pixel's
         Put((uint32_t)(header.lengthCount - 4), 4);
         for (int i = 0; i < header.lengthCount; ++i) {
             Put(header.lengths[kLengthCodeOrder[i]], 3);
@@ -475,12 +487,13 @@ class BlockWriter {
         CanonicalCodes(lengths, symbolCount, codes);
         // Each match as one write: its length code, the length's extra bits and the distance code.
         const LengthSymbols& symbols = Lengths();
-        uint32_t distanceCodes[3];
+        uint32_t distanceCodes[4];
         if (distanceBits == 1) {
-            const uint8_t distanceLengths[3] = {1, 0, 1};
-            CanonicalCodes(distanceLengths, 3, distanceCodes);
+            uint8_t distanceLengths[4];
+            DistanceLengths(distanceLengths);
+            CanonicalCodes(distanceLengths, m_distances, distanceCodes);
         } else {
-            for (uint32_t code = 0; code < 3; ++code) {
+            for (uint32_t code = 0; code < 4; ++code) {
                 distanceCodes[code] = Reversed(code, 5);
             }
         }
@@ -517,8 +530,16 @@ class BlockWriter {
         }
     }
 
+    // A dynamic block's distance code: one bit each for distance 1 and the pixel's.
+    void DistanceLengths(uint8_t* lengths) const {
+        for (int code = 0; code < m_distances; ++code) {
+            lengths[code] = code == 0 || code == m_distances - 1;
+        }
+    }
+
     std::vector<unsigned char>* m_file;
     unsigned char* m_out;
+    int m_distances;  // distance codes in a dynamic block: 0 to the pixel's
     uint64_t m_bits = 0;
     int m_count = 0;
 };
@@ -551,7 +572,7 @@ void EndChunk(std::vector<unsigned char>* file, size_t chunk) {
 }  // namespace
 
 int EncodeFramePng(const unsigned char* pixels, int width, int height, FramePixels order,
-                   std::vector<unsigned char>* png) {
+                   std::vector<unsigned char>* png, bool withAlpha) {
     png->clear();
     if (width <= 0 || height <= 0) {
         return 0;
@@ -561,7 +582,8 @@ int EncodeFramePng(const unsigned char* pixels, int width, int height, FramePixe
     size_t chunk = BeginChunk(png, "IHDR");
     AppendBigEndian(png, (uint32_t)width);
     AppendBigEndian(png, (uint32_t)height);
-    const unsigned char header[5] = {8, 2, 0, 0, 0};  // 8-bit RGB, deflate, filtered by row, not interlaced
+    // 8-bit RGB or RGBA, deflate, filtered by row, not interlaced.
+    const unsigned char header[5] = {8, (unsigned char)(withAlpha ? 6 : 2), 0, 0, 0};
     png->insert(png->end(), header, header + 5);
     EndChunk(png, chunk);
     // One IDAT chunk. No block is longer than the fixed codes would make it, at most 9 bits for each
@@ -574,8 +596,9 @@ int EncodeFramePng(const unsigned char* pixels, int width, int height, FramePixe
     // Kept by the thread from frame to frame, as the file's own memory is by its caller.
     static thread_local std::vector<uint32_t> tokens;
     tokens.clear();
-    FrameTokens found(&tokens);
-    BlockWriter writer(png);
+    int channels = withAlpha ? 4 : 3;
+    FrameTokens found(&tokens, channels);
+    BlockWriter writer(png, channels);
     int red = order == kFrameBgra ? 2 : 0;
     int blue = 2 - red;
     size_t stride = (size_t)width * 4;

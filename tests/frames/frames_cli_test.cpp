@@ -186,9 +186,45 @@ TEST(FramesTool, HelpNamesEveryOptionOnStandardOutput) {
     for (const char* option :
          {"--seed",     "--frames", "--every", "--size",     "--zoom", "--out",    "--hash", "--video",
           "--threads",  "--rate",   "--crf",   "--lossless", "--jobs", "--resume", "--part", "--join",
-          "--progress", "--quiet",  ".mp4",    ".webm",      ".gif",   ".mkv"}) {
+          "--progress", "--quiet",  "--alpha", ".mp4",       ".webm",  ".gif",     ".mkv",   ".mov"}) {
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     }
+}
+
+// What --alpha cannot be written into, refused from the command line alone: a copy of the tool alone runs
+// in an empty folder with no Data/, where a check made after set-up would report the set-up instead, and
+// leaves it empty.
+TEST(FramesTool, AlphaWhereItCannotBeKeptIsRefusedBeforeSetUp) {
+    const char* kinds = "--alpha is written by --out, .mov, .webm and .mkv --lossless, not by ";
+    const char* nowhere =
+        "--alpha needs pictures or a video to keep it in: --out DIR, or --video with .mov, .webm or .mkv --lossless";
+    fs::path alone = MakeTempFolder();
+    std::string tool = LoneToolCopy(alone).string();
+    const BadArguments cases[] = {
+        {{"--video", "a.mp4"}, "a .mp4 video"},
+        {{"--video", "a.gif"}, "a .gif video"},
+        {{"--video", "a.mkv"}, "a .mkv video without --lossless"},
+        {{"--video", "a.avi"}, "a .avi video"},
+        {{"--video", "A.MP4", "--out", "frames"}, "a .mp4 video"},
+        {{"--video", "a.mov", "--crf", "20"}, "--crf sets the quality of H.264 and VP9, not of ProRes 4444"},
+        {{"--hash"}, nowhere},
+        {{}, nowhere},
+    };
+    for (const BadArguments& bad : cases) {
+        std::vector<std::string> arguments = {"--seed", "1", "--frames", "3", "--alpha"};
+        arguments.insert(arguments.end(), bad.arguments.begin(), bad.arguments.end());
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        fs::path work = MakeTempFolder();
+        ToolRun run = RunTool(arguments, work.string(), nullptr, {}, {}, tool);
+        EXPECT_EQ(run.status, 2);
+        std::string expected = strncmp(bad.message, "a .", 3) == 0 ? std::string(kinds) + bad.message : bad.message;
+        EXPECT_EQ(run.err.find("galaxy-frames: " + expected), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(fs::is_empty(work));
+        fs::remove_all(work);
+    }
+    fs::remove_all(alone);
 }
 
 // Each runs a copy of the tool alone, in a folder with no Data/: a check made after set-up would report the

@@ -75,7 +75,10 @@ Frame DrawLikeTheProgram(uint32_t seed, int frames, int width, int height, float
     return frame;
 }
 
-std::vector<unsigned char> ReadPngRgb(const fs::path& path, int* width, int* height) {
+// The file's pixels as libpng reads them into `format`: PNG_FORMAT_RGB, or PNG_FORMAT_RGBA for a file
+// with alpha, whose pixels are then as written.
+std::vector<unsigned char> ReadPngRgb(const fs::path& path, int* width, int* height,
+                                      png_uint_32 format = PNG_FORMAT_RGB) {
     png_image image;
     memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
@@ -83,7 +86,7 @@ std::vector<unsigned char> ReadPngRgb(const fs::path& path, int* width, int* hei
     if (!png_image_begin_read_from_file(&image, path.c_str())) {
         return rgb;
     }
-    image.format = PNG_FORMAT_RGB;
+    image.format = format;
     rgb.resize(PNG_IMAGE_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
         rgb.clear();
@@ -375,6 +378,50 @@ TEST(FramesOutput, FilesAreTheSameBytesNamedInFrameOrderWhateverTheThreads) {
             files.push_back(ReadWholeFile(out / expectedNames[i]));
             int w = 0, h = 0;
             EXPECT_TRUE(ReadPngRgb(out / expectedNames[i], &w, &h) == program[i]) << expectedNames[i];
+        }
+        if (first.empty()) {
+            first = files;
+        }
+        EXPECT_TRUE(files == first);
+    }
+    fs::remove_all(work);
+}
+
+// With --alpha, laid over black with round-to-nearest, the files are the program's frames, alpha 0
+// exactly where it drew black; the pixels are separated once for the PNG encoders and ffmpeg together.
+TEST(FramesOutput, AlphaFilesLaidOverBlackAreTheProgramsFrames) {
+    const int frames = 30, every = 3;
+    std::vector<std::vector<unsigned char>> program;
+    DrawLikeTheProgram(58258, frames, 120, 90, -10.0f, every, &program);
+    ASSERT_EQ(program.size(), 10u);
+    fs::path work = MakeTempFolder();
+    std::vector<std::string> first;
+    for (const char* threads : {"1", "5"}) {
+        SCOPED_TRACE(std::string("threads ") + threads);
+        fs::path out = work / threads;
+        ToolRun run = RunTool({"--seed", "58258", "--frames", std::to_string(frames), "--every", std::to_string(every),
+                               "--size", "120x90", "--alpha", "--out", out.string(), "--threads", threads, "--video",
+                               (work / (std::string(threads) + ".mkv")).string(), "--lossless"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> files;
+        for (size_t i = 0; i < program.size(); ++i) {
+            std::string name = FrameName(every * (int)(i + 1), frames);
+            files.push_back(ReadWholeFile(out / name));
+            int w = 0, h = 0;
+            std::vector<unsigned char> rgba = ReadPngRgb(out / name, &w, &h, PNG_FORMAT_RGBA);
+            ASSERT_EQ(rgba.size(), program[i].size() / 3 * 4) << name;
+            std::vector<unsigned char> over(program[i].size());
+            size_t wrongAlpha = 0;
+            for (size_t p = 0; p < over.size() / 3; ++p) {
+                const unsigned char* pixel = &rgba[p * 4];
+                for (int k = 0; k < 3; ++k) {
+                    over[p * 3 + k] = (unsigned char)((pixel[k] * pixel[3] + 127) / 255);
+                }
+                const unsigned char* drawn = &program[i][p * 3];
+                wrongAlpha += pixel[3] != std::max({drawn[0], drawn[1], drawn[2]});
+            }
+            EXPECT_TRUE(over == program[i]) << name;
+            EXPECT_EQ(wrongAlpha, 0u) << name;
         }
         if (first.empty()) {
             first = files;

@@ -24,23 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What a command wrote to its standard output; the command's words are the test's own.
-std::string CommandOutput(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        return out;
-    }
-    char buffer[4096];
-    for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-        out.append(buffer, got);
-    }
-    pclose(pipe);
-    return out;
-}
-
-std::string Quoted(const fs::path& path) { return "'file:" + path.string() + "'"; }
-
 // The decoded frames' digests, one line a frame, without ffmpeg's header or timestamps; `pixels`
 // converts them first (rgb24 compares a video with PNG files), `format` names the input's.
 std::string DecodedFrames(const std::string& input, const char* pixels = nullptr, const char* format = "") {
@@ -68,6 +51,11 @@ const FormatCase kFormats[] = {
     {"run.mkv", {"--rate", "20", "--size", "64x48"}, "h264,High,64,48,yuv420p,20/1,70", 10},
     {"run.mov", {"--rate", "20", "--size", "63x47"}, "h264,High,64,48,yuv420p,20/1,70", 10},
     {"run.gif", {"--rate", "25"}, "gif,unknown,480,360,bgra,25/1,70", 0},
+    // With --alpha. ProRes has only key frames; ffmpeg decodes it at 12 bits, and its own VP9 decoder,
+    // which ffprobe uses, drops the alpha that libvpx's reads.
+    {"run.mov", {"--rate", "20", "--size", "63x47", "--alpha"}, "prores,4444,63,47,yuva444p12le,20/1,70", 1},
+    {"run.webm", {"--rate", "20", "--size", "64x48", "--alpha"}, "vp9,Profile 0,64,48,yuv420p,20/1,70", 10},
+    {"run.mkv", {"--rate", "20", "--size", "64x48", "--lossless", "--alpha"}, "ffv1,unknown,64,48,bgra,20/1,70", 10},
 };
 
 // ffmpeg and ffprobe are test packages that tools/install-deps.sh installs, so their absence is a failure.
@@ -95,10 +83,15 @@ TEST(FramesFormats, EachExtensionGivesItsCodecRateFramesAndKeyFrames) {
                 Quoted(video));
             std::vector<int> keys;
             int packet = 0;
-            for (size_t at = 0; at < flags.size(); at = flags.find('\n', at) + 1, ++packet) {
+            for (size_t at = 0; at < flags.size(); at = flags.find('\n', at) + 1) {
+                // An empty line is a packet's side data: VP9's alpha.
+                if (flags[at] == '\n') {
+                    continue;
+                }
                 if (flags[at] == 'K') {
                     keys.push_back(packet);
                 }
+                ++packet;
             }
             std::vector<int> expected;
             for (int frame = 0; frame < 70; frame += c.gop) {
@@ -408,9 +401,10 @@ std::vector<std::string> Resumable(const fs::path& video, std::vector<std::strin
 }
 
 // Starts a resumable run and stops it with SIGINT once it has finished two chunks; the finished chunks.
-int StopMidway(const fs::path& video) {
+int StopMidway(const fs::path& video, std::vector<std::string> more = {}) {
     fs::path parts = video.string() + ".parts";
-    RunningTool running = StartTool(Resumable(video, {"--jobs", "2"}));
+    more.insert(more.end(), {"--jobs", "2"});
+    RunningTool running = StartTool(Resumable(video, more));
     // Bounded only so that a tool that never gets there fails the test instead of hanging it.
     for (int i = 0; i < 30000 && FinishedChunks(parts) < 2; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -446,6 +440,30 @@ TEST(FramesResume, AStoppedRunGoesOnFromItsFinishedChunksToTheSameFrames) {
     EXPECT_EQ(resumed.err, "galaxy-frames: resuming with " + std::to_string(finished) + " of 15 chunks done\n");
     EXPECT_TRUE(DecodedFrames(Quoted(video)) == expected);
     EXPECT_FALSE(fs::exists(work / "run.mp4.parts"));
+    fs::remove_all(work);
+}
+
+// An alpha run takes none of an opaque run's chunks, and goes on from its own after SIGINT.
+TEST(FramesResume, AnAlphaRunReusesOnlyAlphaChunks) {
+    fs::path work = MakeTempFolder();
+    std::vector<std::string> whole = kResumable;
+    whole.insert(whole.end(), {"--alpha", "--video", (work / "whole.webm").string()});
+    ASSERT_EQ(RunTool(whole).status, 0);
+    std::string expected = DecodedFrames(Quoted(work / "whole.webm"), "rgba", "-c:v libvpx-vp9");
+    ASSERT_EQ(Lines(expected), 600u);
+    fs::path video = work / "run.webm";
+    StopMidway(video);
+    ToolRun alpha = RunTool(Resumable(video, {"--alpha"}));
+    ASSERT_EQ(alpha.status, 0) << alpha.err;
+    EXPECT_EQ(alpha.err, "galaxy-frames: " + (work / "run.webm.parts").string() +
+                             " is of another version or other settings; rendering afresh\n");
+    EXPECT_TRUE(DecodedFrames(Quoted(video), "rgba", "-c:v libvpx-vp9") == expected);
+    fs::path again = work / "again.webm";
+    int finished = StopMidway(again, {"--alpha"});
+    ToolRun resumed = RunTool(Resumable(again, {"--alpha", "--jobs", "3"}));
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(resumed.err, "galaxy-frames: resuming with " + std::to_string(finished) + " of 15 chunks done\n");
+    EXPECT_TRUE(DecodedFrames(Quoted(again), "rgba", "-c:v libvpx-vp9") == expected);
     fs::remove_all(work);
 }
 
@@ -524,17 +542,22 @@ TEST(FramesResume, ASecondRunWhileTheFirstLivesIsRefusedNamingIt) {
     fs::remove_all(work);
 }
 
-// Part I of N, each in a folder of its own as on machines of their own.
-fs::path MakePart(const fs::path& work, const std::string& seed, int index, int parts) {
-    fs::path folder = work / ("part" + std::to_string(index) + "-" + seed);
+// Part I of N, each in a folder of its own as on machines of their own; `more` are further arguments,
+// and the part's name follows them.
+fs::path MakePart(const fs::path& work, const std::string& seed, int index, int parts,
+                  const std::vector<std::string>& more = {}, const std::string& name = "part.mp4") {
+    fs::path folder = work /
+                      ("part" + std::to_string(index) + "-" + seed + (more.empty() ? "" : "-" + more[0].substr(2)));
     fs::create_directory(folder);
     fs::create_directory_symlink(fs::absolute("Data"), folder / "Data");
-    ToolRun run = RunTool({"--seed", seed, "--frames", "600", "--size", "64x48", "--rate", "20", "--video", "part.mp4",
-                           "--part", std::to_string(index) + "/" + std::to_string(parts)},
-                          folder.string());
+    std::vector<std::string> arguments = {
+        "--seed", seed, "--frames", "600", "--size", "64x48",
+        "--rate", "20", "--video",  name,  "--part", std::to_string(index) + "/" + std::to_string(parts)};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    ToolRun run = RunTool(arguments, folder.string());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    return folder / "part.mp4";
+    return folder / name;
 }
 
 TEST(FramesParts, ThreePartsJoinIntoTheFramesOfOneRun) {
@@ -551,6 +574,32 @@ TEST(FramesParts, ThreePartsJoinIntoTheFramesOfOneRun) {
     std::string bytes = ReadWholeFile(work / "joined.mp4");
     EXPECT_LT(bytes.find("moov"), bytes.find("mdat"));
     EXPECT_EQ(bytes.find("galaxy-frames part"), std::string::npos) << "the parts' labels stay in the parts";
+    fs::remove_all(work);
+}
+
+// Parts with alpha join into a file that still declares it, with the frames of one run; a part without
+// alpha is another render's.
+TEST(FramesParts, PartsWithAlphaJoinWithTheirAlpha) {
+    fs::path work = MakeTempFolder();
+    std::vector<std::string> whole = kResumable;
+    whole.insert(whole.end(), {"--alpha", "--video", (work / "whole.webm").string()});
+    ASSERT_EQ(RunTool(whole).status, 0);
+    std::vector<std::string> join = {"--join", (work / "joined.webm").string()};
+    for (int index = 1; index <= 2; ++index) {
+        join.push_back(MakePart(work, "1", index, 2, {"--alpha"}, "part.webm").string());
+    }
+    ToolRun run = RunTool(join);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(CommandOutput("ffprobe -v error -select_streams v:0 -show_entries stream_tags=alpha_mode -of csv=p=0 " +
+                            Quoted(work / "joined.webm")),
+              "1\n");
+    EXPECT_TRUE(DecodedFrames(Quoted(work / "joined.webm"), "rgba", "-c:v libvpx-vp9") ==
+                DecodedFrames(Quoted(work / "whole.webm"), "rgba", "-c:v libvpx-vp9"));
+    fs::path opaque = MakePart(work, "1", 2, 2, {}, "part.webm");
+    ToolRun mixed = RunTool({"--join", (work / "mixed.webm").string(), join[2], opaque.string()});
+    EXPECT_EQ(mixed.status, 2);
+    EXPECT_NE(mixed.err.find(" alpha=0) than "), std::string::npos) << mixed.err;
+    EXPECT_FALSE(fs::exists(work / "mixed.webm"));
     fs::remove_all(work);
 }
 

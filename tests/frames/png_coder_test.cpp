@@ -1,4 +1,5 @@
-// Tests of the frames' PNG coder: whatever the pixels, zlib and libpng read back exactly the picture given.
+// Tests of the frames' PNG coder: whatever the pixels, zlib and libpng read back exactly the picture given,
+// with its alpha or without.
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -38,14 +39,15 @@ Picture BlackPicture(int width, int height) {
     return picture;
 }
 
-// What a PNG's rows are before compression: each row's filter byte (none) and its RGB, top row first.
-std::vector<unsigned char> RawRows(const Picture& picture) {
+// What a PNG's rows are before compression: each row's filter byte (none) and its RGB, or RGBA with
+// `channels` 4, top row first.
+std::vector<unsigned char> RawRows(const Picture& picture, int channels) {
     std::vector<unsigned char> raw;
     for (int y = picture.height - 1; y >= 0; --y) {
         raw.push_back(0);
         for (int x = 0; x < picture.width; ++x) {
             const unsigned char* p = &picture.rgba[((size_t)y * picture.width + x) * 4];
-            raw.insert(raw.end(), p, p + 3);
+            raw.insert(raw.end(), p, p + channels);
         }
     }
     return raw;
@@ -57,7 +59,7 @@ uint32_t BigEndian(const unsigned char* p) {
 
 // Walks the chunks, checking every CRC and the header, and inflates the IDAT data with zlib, which checks
 // the stream's own checksum. Empty on any fault, which is reported.
-std::vector<unsigned char> InflatedRows(const std::vector<unsigned char>& png, int width, int height) {
+std::vector<unsigned char> InflatedRows(const std::vector<unsigned char>& png, int width, int height, int channels) {
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<unsigned char> none;
     if (png.size() < 8 || memcmp(png.data(), kSignature, 8)) {
@@ -84,8 +86,8 @@ std::vector<unsigned char> InflatedRows(const std::vector<unsigned char>& png, i
             EXPECT_EQ(length, 13u);
             EXPECT_EQ(BigEndian(body), (uint32_t)width);
             EXPECT_EQ(BigEndian(body + 4), (uint32_t)height);
-            const unsigned char rgb8[5] = {8, 2, 0, 0, 0};
-            EXPECT_EQ(memcmp(body + 8, rgb8, 5), 0);
+            const unsigned char eightBits[5] = {8, (unsigned char)(channels == 4 ? 6 : 2), 0, 0, 0};
+            EXPECT_EQ(memcmp(body + 8, eightBits, 5), 0);
         } else if (type == "IDAT") {
             data.insert(data.end(), body, body + length);
         }
@@ -95,7 +97,7 @@ std::vector<unsigned char> InflatedRows(const std::vector<unsigned char>& png, i
         at += 12 + (size_t)length;
     }
     EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
-    std::vector<unsigned char> rows((size_t)height * (1 + 3 * (size_t)width) + 1);
+    std::vector<unsigned char> rows((size_t)height * (1 + (size_t)channels * (size_t)width) + 1);
     uLongf size = (uLongf)rows.size();
     int status = uncompress(rows.data(), &size, data.data(), (uLong)data.size());
     if (status != Z_OK) {
@@ -106,8 +108,8 @@ std::vector<unsigned char> InflatedRows(const std::vector<unsigned char>& png, i
     return rows;
 }
 
-// libpng's reading of the file, top row first.
-std::vector<unsigned char> LibpngRgb(const std::vector<unsigned char>& png) {
+// libpng's reading of the file as RGB, or RGBA with `channels` 4, top row first.
+std::vector<unsigned char> LibpngPixels(const std::vector<unsigned char>& png, int channels) {
     png_image image;
     memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
@@ -116,7 +118,7 @@ std::vector<unsigned char> LibpngRgb(const std::vector<unsigned char>& png) {
         ADD_FAILURE() << "libpng: " << image.message;
         return rgb;
     }
-    image.format = PNG_FORMAT_RGB;
+    image.format = channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
     rgb.resize(PNG_IMAGE_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
         ADD_FAILURE() << "libpng: " << image.message;
@@ -125,9 +127,9 @@ std::vector<unsigned char> LibpngRgb(const std::vector<unsigned char>& png) {
     return rgb;
 }
 
-std::vector<unsigned char> WithoutFilterBytes(const std::vector<unsigned char>& raw, int width) {
+std::vector<unsigned char> WithoutFilterBytes(const std::vector<unsigned char>& raw, int width, int channels) {
     std::vector<unsigned char> rgb;
-    size_t stride = 1 + 3 * (size_t)width;
+    size_t stride = 1 + (size_t)channels * (size_t)width;
     for (size_t at = 0; at + stride <= raw.size(); at += stride) {
         rgb.insert(rgb.end(), raw.begin() + (long)at + 1, raw.begin() + (long)(at + stride));
     }
@@ -241,31 +243,60 @@ const PictureCase kPictures[] = {
 };
 // clang-format on
 
+// With its alpha, a picture's random alpha is written too: the black pixels of the table are then
+// black in colour only, and the lit ones' runs of one colour are broken up.
 TEST(PngCoder, ZlibAndLibpngReadBackThePictureExactly) {
-    for (const PictureCase& c : kPictures) {
-        SCOPED_TRACE(c.name);
-        Picture picture = c.make();
+    for (int channels : {3, 4}) {
+        for (const PictureCase& c : kPictures) {
+            SCOPED_TRACE(std::string(c.name) + (channels == 4 ? ", with alpha" : ""));
+            Picture picture = c.make();
+            std::vector<unsigned char> png;
+            ASSERT_TRUE(
+                EncodeFramePng(picture.rgba.data(), picture.width, picture.height, kFrameRgba, &png, channels == 4));
+            std::vector<unsigned char> raw = RawRows(picture, channels);
+            EXPECT_TRUE(InflatedRows(png, picture.width, picture.height, channels) == raw);
+            EXPECT_TRUE(LibpngPixels(png, channels) == WithoutFilterBytes(raw, picture.width, channels));
+            // GL's other channel order gives the very same file.
+            std::vector<unsigned char> bgra = AsBgra(picture.rgba);
+            std::vector<unsigned char> fromBgra;
+            ASSERT_TRUE(
+                EncodeFramePng(bgra.data(), picture.width, picture.height, kFrameBgra, &fromBgra, channels == 4));
+            EXPECT_TRUE(fromBgra == png);
+        }
+    }
+}
+
+// Pixels of one colour and alpha: the runs that a picture with its alpha makes of a star's flat middle,
+// each count of pixels leaving a different tail after the longest matches.
+TEST(PngCoder, RunsOfOnePixelWithAlpha) {
+    for (int count = 1; count <= 200; ++count) {
+        SCOPED_TRACE(count);
+        Picture picture{count + 1, 1, std::vector<unsigned char>((size_t)(count + 1) * 4, 0)};
+        for (int x = 1; x <= count; ++x) {
+            const unsigned char pixel[4] = {255, 128, 1, 77};
+            memcpy(picture.At(x, 0), pixel, 4);
+        }
         std::vector<unsigned char> png;
-        ASSERT_TRUE(EncodeFramePng(picture.rgba.data(), picture.width, picture.height, kFrameRgba, &png));
-        std::vector<unsigned char> raw = RawRows(picture);
-        EXPECT_TRUE(InflatedRows(png, picture.width, picture.height) == raw);
-        EXPECT_TRUE(LibpngRgb(png) == WithoutFilterBytes(raw, picture.width));
-        // GL's other channel order gives the very same file.
-        std::vector<unsigned char> bgra = AsBgra(picture.rgba);
-        std::vector<unsigned char> fromBgra;
-        ASSERT_TRUE(EncodeFramePng(bgra.data(), picture.width, picture.height, kFrameBgra, &fromBgra));
-        EXPECT_TRUE(fromBgra == png);
+        ASSERT_TRUE(EncodeFramePng(picture.rgba.data(), picture.width, 1, kFrameRgba, &png, 1));
+        EXPECT_TRUE(InflatedRows(png, picture.width, 1, 4) == RawRows(picture, 4));
     }
 }
 
 TEST(PngCoder, BlackCostsAlmostNothing) {
     // The runs of black are found however they fall across rows: a black full-HD frame is about
-    // 6 MB of rows, two bits for each 258 of them.
-    Picture picture = BlackPicture(1920, 1080);
-    std::vector<unsigned char> png;
-    ASSERT_TRUE(EncodeFramePng(picture.rgba.data(), picture.width, picture.height, kFrameRgba, &png));
-    EXPECT_LT(png.size(), 8000u);
-    EXPECT_TRUE(InflatedRows(png, 1920, 1080) == RawRows(picture));
+    // 6 MB of rows (8 MB with a transparent alpha), two bits for each 258 of them.
+    for (int channels : {3, 4}) {
+        SCOPED_TRACE(channels);
+        Picture picture = BlackPicture(1920, 1080);
+        if (channels == 4) {
+            picture.rgba.assign(picture.rgba.size(), 0);
+        }
+        std::vector<unsigned char> png;
+        ASSERT_TRUE(
+            EncodeFramePng(picture.rgba.data(), picture.width, picture.height, kFrameRgba, &png, channels == 4));
+        EXPECT_LT(png.size(), 8000u * (size_t)channels / 3);
+        EXPECT_TRUE(InflatedRows(png, 1920, 1080, channels) == RawRows(picture, channels));
+    }
 }
 
 TEST(PngCoder, NoPictureWithoutPixels) {

@@ -1,7 +1,8 @@
-// Runs galaxy-frames as a child process and keeps its exit status and both outputs.
+// Runs galaxy-frames as a child process and keeps its exit status and both outputs; runs ffmpeg's tools.
 #pragma once
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,6 +76,24 @@ inline ToolRun WaitForTool(const RunningTool& running) {
     std::filesystem::remove_all(running.outputs);
     return run;
 }
+
+// What a command (ffmpeg, ffprobe) wrote to its standard output; the command's words are the test's own.
+inline std::string CommandOutput(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        return out;
+    }
+    char buffer[4096];
+    for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        out.append(buffer, got);
+    }
+    pclose(pipe);
+    return out;
+}
+
+// A path as ffmpeg's word for a file, quoted for the shell.
+inline std::string Quoted(const std::filesystem::path& path) { return "'file:" + path.string() + "'"; }
 
 inline ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& cwd = "",
                        const char* path = nullptr, const std::vector<std::string>& environment = {},
