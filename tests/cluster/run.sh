@@ -29,7 +29,7 @@ job_bound=240
 
 start=$SECONDS
 cluster_start "$nodes" "$cpus"
-echo "cluster: $nodes nodes of $cpus cores, up in $((SECONDS - start)) s"
+echo "cluster: $nodes nodes of $cpus core(s) each, up in $((SECONDS - start)) s"
 mkdir -p "$share/Data"
 cp Data/Star.bmp "$share/Data/"
 framemd5() {
@@ -162,7 +162,7 @@ case_many() {
 # video is left half-written.
 case_fails() {
   new_case fails
-  local logs=$share/fails-logs array join state
+  local logs=$share/fails-logs array join state task
   mkdir "$logs"
   in_node "$nodes" sh -c 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1"' sh "$dir"
   array=$(submit_parts "$nodes" "$cpus" --output="$logs/part-%a.log")
@@ -172,6 +172,9 @@ case_fails() {
   state=$(states "$array" | awk '$2 != "COMPLETED"')
   [ "$(wc -l <<<"$state")" = 1 ] && [[ $state == *" FAILED 1:0" ]] ||
     fail "the array's tasks that did not complete: '$state', not one FAILED with status 1"
+  task=${state%% *}
+  grep -q "^galaxy-frames: .*part-$task.mp4.*Read-only file system" "$logs/part-$task.log" 2>/dev/null ||
+    fail "part $task did not say why it failed: $(tr '\n' ';' <"$logs/part-$task.log")"
   state=$(states "$join")
   [[ $state == "- CANCELLED "* ]] || fail "the join: '$state', not CANCELLED"
   [ ! -e "$dir/galaxies.mp4" ] || fail "galaxies.mp4 was made"
