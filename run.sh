@@ -6,17 +6,11 @@ set -euo pipefail
 cd "$(dirname "$0")"
 # The web page instead: served on this machine (tools/web/run-web.sh).
 [ "${1:-}" = --web ] && exec tools/web/run-web.sh
-build=${GALAXIES_BUILD_DIR:-build}
 
 tools/install-deps.sh build
-# Under the build folder's lock, as every script that builds it (tools/build-main.sh): one build at a time.
-mkdir -p "$build"
-(
-  flock 9
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build" -j"$(nproc)" --target galaxies
-) 9>"$build/.lock"
-galaxies="$PWD/$build/app/galaxies"
+# build/, as ./test.sh builds it, without needing the tests' packages.
+tools/build-main.sh --program
+galaxies="$PWD/build/app/galaxies"
 
 # The program reads Data/Star.bmp from the working directory: this folder.
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
@@ -26,7 +20,7 @@ fi
 echo "There is no display here (DISPLAY is not set), so the demo cannot open its window on a screen."
 echo "Instead it runs for a few seconds on a virtual display (Xvfb), answering No to the fullscreen question."
 tools/install-deps.sh virtual
-shots="$PWD/$build/screenshots.png"
+shots="$PWD/build/screenshots.png"
 work=$(mktemp -d)
 xvfb_pid="" demo_pid=""
 cleanup() {

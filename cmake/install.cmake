@@ -64,53 +64,6 @@ if(TARGET galaxy-frames)
   target_compile_definitions(galaxy-frames PRIVATE GALAXIES_FRAMES_DATA_FROM_BIN="${galaxies_data_from_bin}")
   install(TARGETS galaxy-frames RUNTIME DESTINATION ${GALAXIES_GAMES_BINDIR})
   install(FILES ${CMAKE_BINARY_DIR}/man/galaxy-frames.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-
-  # Rewrites the committed icons from the program's own rendering; run it by hand after changing the scene.
-  # The desktop's, and the web page's at the sizes phones ask for; the maskable one is drawn from farther
-  # away, so that the galaxies stay inside the circle that any mask leaves.
-  set(icon_commands)
-  foreach(icon "256;6;${GALAXIES_PACKAGING}/galaxies.png"
-               "180;6;${CMAKE_SOURCE_DIR}/platform/web/icons/galaxies-180.png"
-               "192;6;${CMAKE_SOURCE_DIR}/platform/web/icons/galaxies-192.png"
-               "512;6;${CMAKE_SOURCE_DIR}/platform/web/icons/galaxies-512.png"
-               "512;9;${CMAKE_SOURCE_DIR}/platform/web/icons/galaxies-maskable-512.png")
-    list(GET icon 0 side)
-    list(GET icon 1 zoom)
-    list(GET icon 2 file)
-    set(drawn ${CMAKE_BINARY_DIR}/icon/${side}-${zoom})
-    list(APPEND icon_commands
-      COMMAND galaxy-frames --seed 58258 --size ${side}x${side} --frames 280 --every 280 --zoom ${zoom} --out ${drawn}
-      COMMAND ${CMAKE_COMMAND} -E copy ${drawn}/frame-000280.png ${file})
-  endforeach()
-  add_custom_target(icon_png
-    COMMAND ${CMAKE_COMMAND} -E remove_directory ${CMAKE_BINARY_DIR}/icon
-    ${icon_commands}
-    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-    COMMENT "Writing packaging/galaxies.png and platform/web/icons/")
-
-  # The Windows programs' icon, at the sizes Explorer, the Start menu and Installed apps ask for, drawn at each
-  # size, the small ones from nearer so that the galaxies fill them; icotool (icoutils) joins them, the largest
-  # kept as PNG, as Windows' own large icons are. Run it by hand too: the Windows build uses the committed file.
-  set(ico_commands)
-  set(ico_small)
-  foreach(icon "16;-4" "24;-4" "32;-4" "48;-6" "64;-6" "128;-6" "256;-6")
-    list(GET icon 0 side)
-    list(GET icon 1 zoom)
-    set(drawn ${CMAKE_BINARY_DIR}/icon-ico/${side})
-    list(APPEND ico_commands
-      COMMAND galaxy-frames --seed 58258 --size ${side}x${side} --frames 280 --every 280 --zoom ${zoom} --out ${drawn})
-    if(NOT side EQUAL 256)
-      list(APPEND ico_small ${drawn}/frame-000280.png)
-    endif()
-  endforeach()
-  find_program(GALAXIES_ICOTOOL icotool)
-  add_custom_target(icon_ico
-    COMMAND ${CMAKE_COMMAND} -E remove_directory ${CMAKE_BINARY_DIR}/icon-ico
-    ${ico_commands}
-    COMMAND ${GALAXIES_ICOTOOL} -c -o ${GALAXIES_PACKAGING}/windows/galaxies.ico ${ico_small}
-            --raw=${CMAKE_BINARY_DIR}/icon-ico/256/frame-000280.png
-    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-    COMMENT "Writing packaging/windows/galaxies.ico")
 endif()
 if(TARGET galaxies_hack)
   # Started by the daemon in any folder, the hack finds the installed picture from its own place.
@@ -123,4 +76,8 @@ endif()
 install(FILES ${CMAKE_BINARY_DIR}/man/galaxies.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${GALAXIES_PACKAGING}/io.github.galaxies.Galaxies.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${GALAXIES_PACKAGING}/io.github.galaxies.Galaxies.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES ${GALAXIES_PACKAGING}/galaxies.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
+# The icon at each size a desktop asks for, each drawn for its size (tools/make-icons.sh).
+foreach(side 16 24 32 48 64 128 256)
+  install(FILES ${GALAXIES_PACKAGING}/icons/galaxies-${side}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${side}x${side}/apps RENAME galaxies.png)
+endforeach()

@@ -44,13 +44,15 @@ format=(clang-format-14)
 # The packages: the .deb's dependencies and checks, the zip; the three builds' compilers come with them
 # (Emscripten without the web tests' browser). The Windows installer: wixl builds it, msitools reads it back,
 # osslsigncode signs the programs and it when a certificate is given (openssl makes the tests' throw-away one),
-# icoutils reads the programs' icons and writes the icon file from the drawn pictures.
-package=(dpkg-dev lintian desktop-file-utils appstream zip unzip wixl msitools faketime osslsigncode icoutils openssl)
+# icoutils reads the programs' icons and writes the icon file from the drawn pictures; xmllint (libxml2-utils)
+# checks the hack's settings file.
+package=(dpkg-dev lintian desktop-file-utils appstream zip unzip wixl msitools faketime osslsigncode icoutils openssl
+  libxml2-utils)
 # The screensaver's tests: its .deb (the package group), the preview host's Xlib, a brand-new root, and here
 # too the daemons and tools that the root installs, for trying the hack by hand: xscreensaver with its GL
-# visual helper, MATE's screensaver on a session bus, monitors made with xrandr, the settings file's checker.
+# visual helper, MATE's screensaver on a session bus, monitors made with xrandr.
 screensaver=(libx11-dev mmdebstrap xscreensaver xscreensaver-gl mate-screensaver dbus dbus-x11
-  dconf-gsettings-backend libglib2.0-bin x11-xserver-utils libxml2-utils)
+  dconf-gsettings-backend libglib2.0-bin x11-xserver-utils)
 # A Slurm cluster on this machine for galaxy-frames' parts: its daemons, clients and munge, and the
 # namespaces' tools (ip, unshare, nsenter).
 cluster=(slurmctld slurmd slurm-client munge iproute2 util-linux)

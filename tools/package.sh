@@ -45,8 +45,6 @@ elif [ -n "$password_file$timestamp" ]; then
 fi
 
 tools/install-deps.sh package
-# The hack's settings file is checked with xmllint.
-command -v xmllint >/dev/null || tools/install-deps.sh screensaver
 # Every time stamp is the commit's (or SOURCE_DATE_EPOCH's, given outside a git checkout).
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || true)}
 [ -n "$SOURCE_DATE_EPOCH" ] || { echo "package.sh: not in a git checkout; set SOURCE_DATE_EPOCH" >&2; exit 1; }

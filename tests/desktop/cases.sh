@@ -82,6 +82,18 @@ case $CASE in
     escape_ends_with_27
     box_reads 1 yesno "Would You Like To Run In Fullscreen Mode?"
     ;;
+  wm-class)
+    # A dock knows the running window as the desktop entry's by its WM_CLASS: the entry's StartupWMClass is
+    # the window's class (X's second string).
+    start_demo 1024x768x16 star
+    answer "Start FullScreen?" no
+    expect_window Quorlith window
+    entry=$(sed -n 's/^StartupWMClass=//p' "$here/../../packaging/io.github.galaxies.Galaxies.desktop")
+    class=$(xprop -id "$WIN" WM_CLASS)
+    [ -n "$entry" ] || fail "the desktop entry has no StartupWMClass"
+    [[ "$class" == *", \"$entry\"" ]] || fail "the window's $class is not the entry's StartupWMClass $entry"
+    escape_ends_with_27
+    ;;
   zoom)
     start_demo 1024x768x16 star
     answer "Start FullScreen?" no

@@ -8,6 +8,9 @@ APP_PID=""
 APP_CODE=""
 # More to say when a test fails, after the program's output: the log of a compositor, say.
 FAIL_NOTE=""
+# A command that keeps what a failure leaves of the display's own programs, run by fail() before the test
+# ends and stops them: the Wine driver's state of Wine, say.
+FAIL_EVIDENCE=""
 
 # on_exit COMMAND: runs COMMAND when the test ends, before those given earlier (once, however often given).
 # The program is stopped first of all.
@@ -33,6 +36,7 @@ fail() {
   echo "  program output: $OUT/app.log" >&2
   [ -f "$OUT/app.log" ] && tail -n 30 "$OUT/app.log" | sed 's/^/  | /' >&2
   [ -n "$FAIL_NOTE" ] && echo "  $FAIL_NOTE" >&2
+  [ -n "$FAIL_EVIDENCE" ] && $FAIL_EVIDENCE >&2
   exit 1
 }
 

@@ -4,6 +4,7 @@
 # shotstat. tests/wine/run.sh sets WINEPREFIX, and GALAXIES_WINE_RUN_DIR where a
 # zip is installed.
 source "$(dirname "${BASH_SOURCE[0]}")/../platform/xvfb.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../wine/prefix.sh"
 DIST=$1 TOOLS=$2 SHOTSTAT=$2/shotstat
 
 # The program's folder: the case's own, or GALAXIES_WINE_RUN_DIR.
@@ -21,11 +22,37 @@ lay_out() {
 }
 
 # start_demo SCREEN DATA: the program from its folder. wine execs the loader, so this is the Windows process
-# itself and its status is the exit code.
+# itself and its status is the exit code. Wine's own log of its start-up goes to OUT/app.log: the DLLs as they
+# load and the processes it starts (explorer.exe, which makes the desktop window), so that a start that
+# shows nothing shows how far it came.
 start_demo() {
   lay_out "$1" "$2"
-  APP_DIR=$RUN_DIR app_start wine galaxies.exe
+  APP_DIR=$RUN_DIR WINEDEBUG=+loaddll,+process app_start wine galaxies.exe
 }
+
+# What a failure leaves of Wine, in OUT/evidence: every process with its state and wait channel, each of this
+# prefix's processes (the wineserver among them) thread by thread with its system call, the wineserver's
+# folder, and the display's window tree.
+wine_evidence() {
+  local e=$OUT/evidence p t
+  mkdir -p "$e"
+  ps -eo pid,ppid,stat,wchan:24,etimes,time,args --forest >"$e/processes.txt" 2>&1
+  xwininfo -root -tree >"$e/windows.txt" 2>&1
+  for p in /proc/[0-9]*; do
+    { tr '\0' '\n' <"$p/environ"; } 2>/dev/null | grep -q -x -F "WINEPREFIX=$WINEPREFIX" || continue
+    echo "${p#/proc/} $(tr '\0' ' ' <"$p/cmdline" 2>/dev/null)"
+    for t in "$p"/task/*; do
+      echo "  thread ${t##*/} $(awk '{print "state", $3}' "$t/stat" 2>/dev/null) wchan $(cat "$t/wchan" 2>/dev/null)" \
+        "(syscall $(cat "$t/syscall" 2>/dev/null))"
+    done
+    # The wineserver works in its folder of the prefix's socket and lock.
+    [[ "$(cat "$p/comm" 2>/dev/null)" != wineserver* ]] || ls -la "$p/cwd/" >"$e/wineserver.txt" 2>&1
+  done >"$e/wine-processes.txt"
+  [ -s "$e/wineserver.txt" ] || echo "no wineserver runs for $WINEPREFIX" >"$e/wineserver.txt"
+  echo "  Wine's state: $e (processes.txt, wine-processes.txt, wineserver.txt, windows.txt)"
+  wine_null_driver "$OUT/app.log" || true
+}
+FAIL_EVIDENCE=wine_evidence
 
 # The saver's cases: saver_layout DATA lays the folder out for a 1024x768 screen; saver_start ARGS... starts
 # the saver as Windows starts it, by its path from another working folder, its output added to OUT/app.log.

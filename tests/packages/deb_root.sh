@@ -63,6 +63,11 @@ stats first || fail "no screenshot of the window"
 poll 10 "the stars to move" differs_from first
 [ "$COLOURS" -ge 8 ] || fail "the stars have only $COLOURS colours in $LAST_SHOT"
 echo "PASS: galaxies showed the start question, then a ${w}x$h window of moving stars: $LIT lit pixels in $COLOURS colours"
+# A dock matches the window to the installed desktop entry by the window's class.
+class=$(xprop -id "$win" WM_CLASS)
+entry=$(sed -n 's/^StartupWMClass=//p' /usr/share/applications/io.github.galaxies.Galaxies.desktop)
+[[ -n "$entry" && "$class" == *", \"$entry\"" ]] || fail "the window's $class is not the entry's StartupWMClass '$entry'"
+echo "PASS: the window's class is the desktop entry's StartupWMClass, $entry"
 point_at "$win"
 # The loop reads the key's state once a frame, so the key stays down until the program has gone: a press
 # shorter than a frame on a loaded machine would be missed.

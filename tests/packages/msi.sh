@@ -20,8 +20,10 @@ mkdir -p "$out"
 out=$(realpath "$out")
 rm -rf "${out:?}"/*
 
+# The installer's tools and Wine; the desktop helpers' virtual display (tests/wine/tools.sh installs what it
+# builds with).
 "$root/tools/install-deps.sh" package
-command -v lnkinfo >/dev/null || "$root/tools/install-deps.sh" all
+"$root/tools/install-deps.sh" virtual
 source "$root/tests/wine/tools.sh"
 wine_test_tools "$root"
 tools=$root/build-wine-tests
@@ -80,11 +82,15 @@ changes() {
 }
 # What the program leaves in a prefix, named: its folders and files, its keys, its product code, packed or
 # not, as Windows Installer keeps it.
-packed=$(python3 -c '
+# packed_guid GUID: the GUID as Windows Installer's registry keys name products and components.
+packed_guid() {
+  python3 -c '
 import sys
 g = sys.argv[1].strip("{}").split("-")
 print(g[0][::-1] + g[1][::-1] + g[2][::-1] + "".join(p[1] + p[0] for p in [g[3][i:i + 2] for i in range(0, 4, 2)] + [g[4][i:i + 2] for i in range(0, 12, 2)]))
-' "$product")
+' "$1"
+}
+packed=$(packed_guid "$product")
 ours_pattern="galaxies|${product//[\{\}]/}|$packed"
 
 # shortcut NAME: the .lnk files of that name in both Start Menus, the machine's and the user's.
@@ -116,13 +122,24 @@ demo_in() {
   [ "$APP_CODE" = 27 ] || fail "the demo ended with $APP_CODE after Escape, not 27"
 }
 
-# lower_msi FILE: an older release of the same files, made by wixl alone, its read-me marked as the old one's.
+# lower_msi FILE: the older release, 1.2.0, made by wixl from its own installer source (its component GUIDs,
+# and its ProductCode as tools/package.sh derived it from its version) and this one's files, its read-me
+# marked as the old one's.
+old_wxs=$here/galaxies-1.2.0.wxs
 lower_msi() {
   local old=$temp/old-files
   rm -rf "$old" && cp -R "$files" "$old"
   echo "The older release's read-me." >"$old/README.txt"
-  (cd "$old" && wixl -a x64 -D Version=1.1.9 -D ProductCode="{4B0A3C1D-2E5F-4A6B-8C7D-9E0F1A2B3C4D}" \
+  cp "$old_wxs" "$old/galaxies.wxs"
+  (cd "$old" && wixl -a x64 -D Version=1.2.0 -D ProductCode="{73752540-516C-5243-8089-59E01514C01F}" \
     -o "$1" galaxies.wxs 2>"$out/wixl-old.log")
+}
+# component_keys WXS: the registry keys under which Windows Installer counts the components of that source.
+component_keys() {
+  local guid
+  grep -o 'Guid="[0-9A-F-]*"' "$1" | cut -d'"' -f2 | while read -r guid; do
+    echo "Installer\\UserData\\S-1-5-18\\Components\\$(packed_guid "$guid")]"
+  done
 }
 
 case_truncated() {
@@ -144,11 +161,35 @@ case_upgrade() {
   local status
   status=$(msiexec_status /i "$(winepath -w "$temp/old.msi")")
   [ "$status" = 0 ] || fail "the older release's install ended with $status"
-  [ "$(entries | awk '{print $2}')" = 1.1.9 ] || fail "after the older release, the entries are: $(entries)"
+  [ "$(entries | awk '{print $2}')" = 1.2.0 ] || fail "after the older release, the entries are: $(entries)"
   status=$(msiexec_status /i "$(winepath -w "$msi")")
   [ "$status" = 0 ] || fail "msiexec /i /qn over the older release ended with $status, not 0"
   [ "$(entries)" = "$product $version" ] || fail "after the upgrade, the entries are: $(entries | tr '\n' ';')"
   cmp -s "$folder/README.txt" "$files/README.txt" || fail "the upgrade left the older release's read-me"
+  # Each file once in the prefix, where it belongs: the older release's removal took none of this one's.
+  local name place found
+  for name in "galaxies.exe|Program Files/Galaxies" "README.txt|Program Files/Galaxies" \
+    "LICENSE.txt|Program Files/Galaxies" "Star.bmp|Program Files/Galaxies/Data" "galaxies.scr|windows/system32"; do
+    IFS='|' read -r name place <<<"$name"
+    mapfile -t found < <(cd "$drive" && find . -path ./windows/Installer -prune -o -name "$name" -print)
+    [ "${found[*]}" = "./$place/$name" ] || fail "after the upgrade, $name is at: ${found[*]:-nowhere}"
+  done
+  [ -n "$(reg_value 'HKLM\Software\Galaxies' InstallFolder)" ] || fail "after the upgrade, InstallFolder is gone"
+  [ "$(reg_value 'HKLM\Software\Galaxies' Shortcuts)" = 0x1 ] || fail "after the upgrade, the Shortcuts value is gone"
+  for name in Galaxies "Galaxies screensaver settings"; do
+    mapfile -t found < <(shortcuts "$name")
+    [ ${#found[@]} = 1 ] || fail "after the upgrade, ${#found[@]} shortcuts named \"$name\": ${found[*]}"
+  done
+  # Windows Installer's count of each component: this release's, and none of the older one's.
+  snapshot after-upgrade
+  local key
+  while read -r key; do
+    [ "$(grep -c -F "$key" "$out/after-upgrade-registry.txt")" = 1 ] || fail "this release's component $key is not registered once"
+  done < <(component_keys "$files/galaxies.wxs")
+  while read -r key; do
+    ! grep -q -F "$key" "$out/after-upgrade-registry.txt" || fail "the older release's component $key is still registered"
+  done < <(component_keys "$old_wxs")
+  echo "  1.2.0, then $version: one entry; each file, value, shortcut and component once, the saver in System32"
 }
 
 case_install() {

@@ -2,15 +2,15 @@
 # The packages, proven: tools/package.sh builds them into dist/; a second build from a clone in another folder
 # must give the same bytes; the .deb is installed and run in a brand-new Debian root, the zip unpacked into a
 # new Wine prefix's C:\Program Files\Galaxies Demo and its exe tested there, the installer installed,
-# upgraded, used, signed and removed in another (msi.sh), and the web bundle served under a sub-path and tested
-# in the browser.
-# Usage: tests/packages/run.sh [reproducible|deb|zip|msi|web]...   (all by default, as root for the deb's root;
-# logs in build-package-tests/)
+# upgraded, used, signed and removed in another (msi.sh), the web bundle served under a sub-path and tested
+# in the browser, and the icon looked for in each of them (icons.sh).
+# Usage: tests/packages/run.sh [reproducible|deb|zip|msi|web|icons]...   (all by default, as root for the deb's
+# root; logs in build-package-tests/)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 checks=("$@")
-[ ${#checks[@]} -eq 0 ] && checks=(reproducible deb zip msi web)
+[ ${#checks[@]} -eq 0 ] && checks=(reproducible deb zip msi web icons)
 out=$root/build-package-tests
 mkdir -p "$out"
 
@@ -128,9 +128,14 @@ check_web() {
   return $status
 }
 
+check_icons() {
+  tools/install-deps.sh test
+  tests/packages/icons.sh "$deb" "$bundle"
+}
+
 for check in "${checks[@]}"; do
   case $check in
-    reproducible | deb | zip | msi | web) ;;
+    reproducible | deb | zip | msi | web | icons) ;;
     *) echo "package tests: unknown check '$check'" >&2; exit 2 ;;
   esac
 done

@@ -69,14 +69,22 @@ contract() {
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$out/display" 2>"$out/xvfb.log" &
   local xvfb=$!
   for _ in $(seq 200); do [ -s "$out/display" ] && break; sleep 0.05; done
+  if [ ! -s "$out/display" ]; then
+    echo "FAIL: contract: Xvfb did not start within 10 s ($out/xvfb.log)" >&2
+    kill "$xvfb" 2>/dev/null
+    return 1
+  fi
   display=:$(head -n1 "$out/display")
-  DISPLAY=$display timeout 120 wine "$tools/contract.exe" >"$out/contract.log" 2>&1
+  # The table on standard output; Wine's log of the start-up (DLLs and processes, and its errors) apart.
+  DISPLAY=$display WINEDEBUG=+loaddll,+process timeout 120 wine "$tools/contract.exe" >"$out/contract.log" \
+    2>"$out/wine.log"
   status=$?
   # Wine's own processes first, which would complain of the display going.
   wineserver -k 2>/dev/null || true
   kill "$xvfb" 2>/dev/null
   wait "$xvfb" 2>/dev/null
   tr -d '\r' <"$out/contract.log"
+  wine_null_driver "$out/wine.log" || [ $status = 0 ] || echo "  Wine's log: $out/wine.log" >&2
   return $status
 }
 for c in "${cases[@]}"; do
