@@ -32,16 +32,6 @@ void PartChunks(int count, int index, int parts, int* first, int* end) {
     *end = (int)((long long)count * index / parts);
 }
 
-int DefaultJobsForCores(int cores) { return cores / 2 > 1 ? cores / 2 : 1; }
-
-int AllowedCores() {
-    cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-        return CPU_COUNT(&allowed);
-    }
-    return 1;
-}
-
 std::string ChunkList(const std::vector<int>& chunks) {
     std::string text;
     for (int chunk : chunks) {

@@ -28,11 +28,6 @@ int ChunkLastFrame(const ChunkPlan* plan, const FramesOptions* options, int chun
 // Part `index` of `parts` (1 to parts) has chunks first to end - 1: the chunks shared as evenly as can be.
 void PartChunks(int count, int index, int parts, int* first, int* end);
 
-// The workers the cores give: one for every two cores, at least one. Each has its share of the cores
-// for its rasteriser's threads, and its encoder's threads fill the gaps (docs/benchmarks.md).
-int DefaultJobsForCores(int cores);
-int AllowedCores();
-
 // A run of whole numbers as "0,3,6" and back; empty when the text is not one.
 std::string ChunkList(const std::vector<int>& chunks);
 std::vector<int> ParseChunkList(const char* text);

@@ -213,7 +213,7 @@ void SubmitFrameSlot(FrameOutput* output, int slot, int frame) {
     output->changed.notify_all();
 }
 
-int FinishFrameOutput(FrameOutput* output, int drawn, VideoOutput* finishing) {
+int FinishFrameOutput(FrameOutput* output, bool drawn, VideoOutput* finishing) {
     {
         std::lock_guard<std::mutex> hold(output->lock);
         output->stopping = 1;

@@ -63,4 +63,4 @@ void SubmitFrameSlot(FrameOutput* output, int slot, int frame);
 // is zero, removes what was left unfinished instead. Nonzero when every frame and the video were written.
 // With `finishing`, a video that has all its frames is handed over instead, ffmpeg still finishing it,
 // for FinishVideo to wait for later.
-int FinishFrameOutput(FrameOutput* output, int drawn, VideoOutput* finishing = nullptr);
+int FinishFrameOutput(FrameOutput* output, bool drawn, VideoOutput* finishing = nullptr);

@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <spawn.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +16,7 @@
 
 #include "frames/files.h"
 #include "frames/png_coder.h"
+#include "frames/video.h"
 
 // The test hook GALAXY_FRAMES_TEST_DISK_BYTES makes the run's files share a disk of that many bytes:
 // the write that would pass it fails as a full disk does. -1 when unset.
@@ -167,4 +171,60 @@ std::string ReadWholeText(const std::string& path) {
 
 int WriteWholeText(const std::string& path, const std::string& text) {
     return WriteWholeFile(path.c_str(), (const unsigned char*)text.data(), text.size());
+}
+
+int RunForOutput(const std::string& program, const std::vector<std::string>& words, std::string* out) {
+    int file = memfd_create("galaxy-frames-output", MFD_CLOEXEC);
+    int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (file < 0 || nothing < 0) {
+        return 0;
+    }
+    std::vector<char*> arguments = SpawnArguments(words);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, nothing, 0);
+    posix_spawn_file_actions_adddup2(&actions, file, 1);
+    posix_spawn_file_actions_adddup2(&actions, nothing, 2);
+    pid_t child = -1;
+    int failed = posix_spawn(&child, program.c_str(), &actions, nullptr, arguments.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(nothing);
+    int status = 0;
+    if (!failed) {
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    out->clear();
+    char buffer[4096];
+    if (lseek(file, 0, SEEK_SET) == 0) {
+        for (ssize_t got; (got = read(file, buffer, sizeof buffer)) > 0;) {
+            out->append(buffer, (size_t)got);
+        }
+    }
+    close(file);
+    return !failed && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string AbsolutePath(const std::string& path) {
+    if (!path.empty() && path[0] == '/') {
+        return path;
+    }
+    char here[4096];
+    return getcwd(here, sizeof here) ? std::string(here) + "/" + path : path;
+}
+
+int MakeOwnFolder(const std::string& parent, const char* prefix, std::string* folder) {
+    std::string pattern = parent + "/" + prefix + "XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back(0);
+    if (!mkdtemp(name.data())) {
+        return 0;
+    }
+    *folder = name.data();
+    return 1;
+}
+
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }

@@ -4,6 +4,7 @@
 #include <stddef.h>
 
 #include <string>
+#include <vector>
 
 // Creates or replaces the file with exactly these bytes. Nonzero on success; otherwise errno says why.
 int WriteWholeFile(const char* path, const unsigned char* data, size_t size);
@@ -21,6 +22,20 @@ int PrepareOutFolder(const char* folder);
 
 // Where `program` is on PATH; empty when it is not.
 std::string FindOnPath(const char* program);
+
+// Runs `program` with `words` (its name first), its standard input and error on /dev/null, and gives what
+// it wrote to its standard output. Nonzero when it exited with 0.
+int RunForOutput(const std::string& program, const std::vector<std::string>& words, std::string* out);
+
+// The path from the working folder's, when it is relative.
+std::string AbsolutePath(const std::string& path);
+
+// Makes a new folder of its own in `parent`, named `prefix` and six random letters. Nonzero on success,
+// with its path in `folder`; otherwise errno says why.
+int MakeOwnFolder(const std::string& parent, const char* prefix, std::string* folder);
+
+// The folder that holds the file `path`: "." when it has no slash, "/" for a file at the top.
+std::string FolderOf(const std::string& path);
 
 // The part of a video's name that tells ffmpeg its format: the letters and digits after the last dot of
 // the file's name. Empty when there is none.

@@ -72,7 +72,7 @@ static void AddCodec(const VideoFormat* format, int threads, std::vector<std::st
 }
 
 std::vector<std::string> EncodeArguments(const VideoFormat* format, int width, int height, int threads,
-                                         const std::string& output, const std::string& palette, int makePalette) {
+                                         const std::string& output, const std::string& palette, bool makePalette) {
     char size[32];
     snprintf(size, sizeof size, "%dx%d", width, height);
     std::string rate = std::to_string(format->rate);

@@ -38,7 +38,7 @@ VideoFormat FormatOfName(const char* video);
 // GIF, `palette` is the palette file: `makePalette` writes it from the frames, otherwise the frames are
 // encoded with it.
 std::vector<std::string> EncodeArguments(const VideoFormat* format, int width, int height, int threads,
-                                         const std::string& output, const std::string& palette, int makePalette);
+                                         const std::string& output, const std::string& palette, bool makePalette);
 
 // ffmpeg's words for joining the files that `list` names (a concat list) into `output` without encoding
 // them again, with `label` as its comment when it is not empty.

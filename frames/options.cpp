@@ -11,6 +11,7 @@
 #include "frames/options.h"
 
 #include "frames/files.h"
+#include "frames/machine.h"
 #include "sim/sim.h"
 
 static const long kMaxFrames = 100000000;
@@ -262,17 +263,17 @@ int ParseFramesOptions(int argc, char** argv, FramesOptions* options, char* erro
         }
         unsigned long long number = 0;
         if (!strcmp(name, "--help")) {
-            options->help = 1;
+            options->help = true;
         } else if (!strcmp(name, "--hash")) {
-            options->hash = 1;
+            options->hash = true;
         } else if (!strcmp(name, "--lossless")) {
-            options->lossless = 1;
+            options->lossless = true;
         } else if (!strcmp(name, "--progress")) {
-            options->progress = 1;
+            options->progress = true;
         } else if (!strcmp(name, "--quiet")) {
-            options->quiet = 1;
+            options->quiet = true;
         } else if (!strcmp(name, "--resume")) {
-            options->resume = 1;
+            options->resume = true;
         } else if (!strcmp(name, "--rate")) {
             if (!ParseWhole(value, 1, kMaxRate, &number)) {
                 snprintf(error, errorSize, "--rate needs a whole number of frames a second from 1 to %d, not '%s'",
@@ -313,7 +314,7 @@ int ParseFramesOptions(int argc, char** argv, FramesOptions* options, char* erro
                 return 0;
             }
             options->seed = (uint32_t)number;
-            options->haveSeed = 1;
+            options->haveSeed = true;
         } else if (!strcmp(name, "--frames") || !strcmp(name, "--every")) {
             if (!ParseWhole(value, 1, kMaxFrames, &number)) {
                 snprintf(error, errorSize, "%s needs a whole number from 1 to %ld, not '%s'", name, kMaxFrames, value);
@@ -332,7 +333,7 @@ int ParseFramesOptions(int argc, char** argv, FramesOptions* options, char* erro
                 snprintf(error, errorSize, "--size needs WxH, each from 1 to %ld, not '%s'", kMaxSide, value);
                 return 0;
             }
-            options->haveSize = 1;
+            options->haveSize = true;
         } else if (!strcmp(name, "--zoom")) {
             if (!ParseZoom(value, &options->zoom)) {
                 snprintf(error, errorSize, "--zoom needs a distance above 0 or a negative offset, not '%s'", value);
@@ -365,22 +366,84 @@ int ParseFramesOptions(int argc, char** argv, FramesOptions* options, char* erro
     return CheckVideoSettings(options, error, errorSize);
 }
 
-void DescribeRenderSettings(const FramesOptions* options, char* text, size_t textSize) {
-    std::string extension = options->video ? LowerCase(VideoExtension(options->video)) : "";
-    snprintf(text, textSize, "seed=%u frames=%d every=%d size=%dx%d zoom=%.9g format=%s rate=%d crf=%d lossless=%d",
-             (unsigned)options->seed, options->frames, options->every, options->width, options->height,
-             (double)options->zoom, extension.c_str(), options->rate, options->crf, options->lossless);
+RenderSettings RenderSettingsOf(const FramesOptions* options) {
+    RenderSettings settings;
+    settings.seed = options->seed;
+    settings.frames = options->frames;
+    settings.every = options->every;
+    settings.width = options->width;
+    settings.height = options->height;
+    settings.zoom = options->zoom;
+    settings.format = options->video ? LowerCase(VideoExtension(options->video)) : "";
+    settings.rate = options->rate;
+    settings.crf = options->crf;
+    settings.lossless = options->lossless;
+    return settings;
 }
 
-int DefaultEncoderThreads() {
-    int cores = 1;
-    cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-        cores = CPU_COUNT(&allowed);
+std::string FormatRenderSettings(const RenderSettings* settings) {
+    char text[512];
+    snprintf(text, sizeof text, "seed=%u frames=%d every=%d size=%dx%d zoom=%.9g format=%s rate=%d crf=%d lossless=%d",
+             (unsigned)settings->seed, settings->frames, settings->every, settings->width, settings->height,
+             (double)settings->zoom, settings->format.c_str(), settings->rate, settings->crf,
+             settings->lossless ? 1 : 0);
+    return text;
+}
+
+bool ParseRenderSettings(const std::string& text, RenderSettings* settings) {
+    *settings = RenderSettings();
+    int seen = 0;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(' ', at);
+        std::string word = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
+        size_t equals = word.find('=');
+        if (equals == std::string::npos) {
+            return false;
+        }
+        std::string key = word.substr(0, equals);
+        const char* value = word.c_str() + equals + 1;
+        unsigned seed = 0;
+        int ok = 1;
+        if (key == "seed") {
+            ok = sscanf(value, "%u", &seed) == 1;
+            settings->seed = seed;
+        } else if (key == "frames") {
+            ok = sscanf(value, "%d", &settings->frames) == 1;
+        } else if (key == "every") {
+            ok = sscanf(value, "%d", &settings->every) == 1;
+        } else if (key == "size") {
+            ok = sscanf(value, "%dx%d", &settings->width, &settings->height) == 2;
+        } else if (key == "zoom") {
+            ok = sscanf(value, "%f", &settings->zoom) == 1;
+        } else if (key == "format") {
+            settings->format = value;
+        } else if (key == "rate") {
+            ok = sscanf(value, "%d", &settings->rate) == 1;
+        } else if (key == "crf") {
+            ok = sscanf(value, "%d", &settings->crf) == 1;
+        } else if (key == "lossless") {
+            int lossless = 0;
+            ok = sscanf(value, "%d", &lossless) == 1;
+            settings->lossless = lossless != 0;
+        } else {
+            continue;
+        }
+        if (!ok) {
+            return false;
+        }
+        ++seen;
     }
+    return seen == 9;
+}
+
+int EncoderThreadsForCores(int cores) {
     int threads = (cores + 1) / 4;
     return threads < 1 ? 1 : threads > kMaxDefaultThreads ? kMaxDefaultThreads : threads;
 }
+
+int DefaultEncoderThreads() { return EncoderThreadsForCores(AllowedCores()); }
 
 int EncoderThreads(const FramesOptions* options) {
     return options->outDir ? (options->threads ? options->threads : DefaultEncoderThreads()) : 0;

@@ -4,9 +4,11 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string>
+
 struct FramesOptions {
     uint32_t seed;
-    int haveSeed;
+    bool haveSeed;
     int frames;
     int every;
     int width;
@@ -15,18 +17,18 @@ struct FramesOptions {
     const char* outDir;  // null: no pictures
     const char* video;   // null: no video
     int threads;         // PNG encoder threads; 0: one per spare core
-    int hash;
-    int help;
+    bool hash;
+    bool help;
     int rate;       // video frames a second; 0: the format's default
     int crf;        // H.264 or VP9 quality; -1: the encoder's default
-    int lossless;   // FFV1 in Matroska
+    bool lossless;  // FFV1 in Matroska
     int jobs;       // worker processes; 0: as many as the cores and the memory allow
-    int progress;   // a plain progress line every few seconds when standard error is no terminal
-    int quiet;      // no progress at all
-    int resume;     // keep finished chunks in VIDEO.parts/ and reuse them
+    bool progress;  // a plain progress line every few seconds when standard error is no terminal
+    bool quiet;     // no progress at all
+    bool resume;    // keep finished chunks in VIDEO.parts/ and reuse them
     int partIndex;  // --part I/N: 1 to N; 0: the whole render
     int partCount;
-    int haveSize;      // --size was given
+    bool haveSize;     // --size was given
     const char* join;  // --join OUT: the parts after it are joined into OUT
     char** joinParts;
     int joinCount;
@@ -44,9 +46,26 @@ void DefaultFramesOptions(FramesOptions* options);
 // holds a one-line reason, without the program's name or a line break.
 int ParseFramesOptions(int argc, char** argv, FramesOptions* options, char* error, size_t errorSize);
 
-// The options a render's output depends on, as one line: what a resumed run or a part must match.
-// The progress, the jobs and the threads are left out, since they change no frame.
-void DescribeRenderSettings(const FramesOptions* options, char* text, size_t textSize);
+// The options a render's output depends on: what a resumed run or a part must match. The progress, the
+// jobs and the threads are left out, since they change no frame.
+struct RenderSettings {
+    uint32_t seed = 0;
+    int frames = 0;
+    int every = 0;
+    int width = 0;
+    int height = 0;
+    float zoom = 0;
+    std::string format;  // the video's extension, lower case; empty without a video
+    int rate = 0;
+    int crf = 0;
+    bool lossless = false;
+};
+
+RenderSettings RenderSettingsOf(const FramesOptions* options);
+
+// The settings as one line, "seed=1 frames=801 ... lossless=0", and back; false when the text is not one.
+std::string FormatRenderSettings(const RenderSettings* settings);
+bool ParseRenderSettings(const std::string& text, RenderSettings* settings);
 
 // The text that --help prints.
 const char* FramesUsage();
@@ -55,6 +74,7 @@ const char* FramesUsage();
 // at least one and at most kMaxDefaultThreads. The drawing itself runs on Mesa's rasteriser threads, one
 // per core, and more encoders than these take its cores and slow the whole run (docs/benchmarks.md).
 enum { kMaxDefaultThreads = 3, kMaxThreads = 64, kMaxJobs = 256 };
+int EncoderThreadsForCores(int cores);
 int DefaultEncoderThreads();
 
 // The PNG encoder threads a run has: none without --out.

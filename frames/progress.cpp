@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include <time.h>
 
-int ChooseProgressMode(int terminal, int quiet, int asked) {
+ProgressMode ChooseProgressMode(bool terminal, bool quiet, bool asked) {
     if (quiet) {
         return kProgressNone;
     }
@@ -28,7 +28,7 @@ double MonotonicSeconds() {
     return (double)now.tv_sec + (double)now.tv_nsec * 1e-9;
 }
 
-void StartProgress(Progress* progress, int mode, int total) {
+void StartProgress(Progress* progress, ProgressMode mode, int total) {
     progress->mode = mode;
     progress->total = total;
     progress->done = 0;

@@ -3,8 +3,10 @@
 
 #include <stddef.h>
 
+enum ProgressMode { kProgressNone, kProgressTerminal, kProgressLines };
+
 struct Progress {
-    int mode;   // kProgressNone, kProgressTerminal or kProgressLines
+    ProgressMode mode;
     int total;  // frames to draw in the run
     int done;
     int shownDone;   // what the last line showed
@@ -13,15 +15,13 @@ struct Progress {
     int lineLength;  // of the terminal line now shown
 };
 
-enum { kProgressNone, kProgressTerminal, kProgressLines };
-
 // A terminal is redrawn at most this often; plain lines come this far apart.
 static const double kTerminalInterval = 0.25;
 static const double kLinesInterval = 5.0;
 
 // The mode a run's standard error and options give: a terminal line unless --quiet, plain lines only
 // when --progress asks for them.
-int ChooseProgressMode(int terminal, int quiet, int asked);
+ProgressMode ChooseProgressMode(bool terminal, bool quiet, bool asked);
 
 // "frame 120 of 801, 212 fps, 0:03 left": what is shown after `done` of `total` frames in `seconds`.
 // The rate and the time left are left out until there is a rate to tell.
@@ -29,7 +29,7 @@ void FormatProgress(int done, int total, double seconds, char* text, size_t text
 
 double MonotonicSeconds();
 
-void StartProgress(Progress* progress, int mode, int total);
+void StartProgress(Progress* progress, ProgressMode mode, int total);
 
 // Counts `frames` more frames done, and shows them when the interval has passed or all are done.
 void AddProgress(Progress* progress, int frames);

@@ -2,12 +2,13 @@
 // the tool, or else the installed one (scene/star_folder.h gives the order).
 #pragma once
 
-// The folder whose Data/Star.bmp the tool reads; "." when no folder has one (and the set-up then fails as
-// it would in a folder without it).
-const char* StarFolder();
+// Runs the scene set-up in the folder that holds the picture, and comes back to the working folder, so that
+// output paths stay relative to it. True on success; prints the reason otherwise.
+bool SetUpSceneWithStarPicture();
 
-// Runs the scene set-up in StarFolder() and comes back to the working folder; nonzero on success.
-int SetupSceneInStarFolder();
+// Whether the picture that the set-up would read can be read: checked once before the workers start, so
+// that a missing one is told once, not by each. Prints the reason otherwise.
+bool StarPictureReadable();
 
 // One line for --help: which Data/Star.bmp a run here would read.
 void PrintStarFolder();

@@ -34,18 +34,16 @@ int SendVideoFrame(VideoOutput* video, const unsigned char* pixels, size_t size)
 
 static std::string VideoTemporaryPath(const VideoOutput* video) { return video->folder + "/" + video->temporaryName; }
 
-static const char* ShownName(const VideoOutput* video) { return video->shownName ? video->shownName : video->name; }
+static const char* ShownName(const VideoOutput* video) {
+    return (video->shownName.empty() ? video->name : video->shownName).c_str();
+}
 
-int PrepareVideoFile(VideoOutput* video, const char* name, const char* ffmpeg) {
+int PrepareVideoFile(VideoOutput* video, const std::string& name, const std::string& ffmpeg) {
     video->name = name;
     video->ffmpeg = ffmpeg;
-    const char* slash = strrchr(name, '/');
-    video->folder = slash ? std::string(name, (size_t)(slash - name)) : std::string(".");
-    if (video->folder.empty()) {
-        video->folder = "/";
-    }
+    video->folder = FolderOf(name);
     struct stat status;
-    if (stat(name, &status) == 0 && S_ISDIR(status.st_mode)) {
+    if (stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
         fprintf(stderr, "galaxy-frames: cannot write the video %s: %s\n", ShownName(video), strerror(EISDIR));
         return 0;
     }
@@ -56,7 +54,7 @@ int PrepareVideoFile(VideoOutput* video, const char* name, const char* ffmpeg) {
     static int s_made = 0;
     char hidden[96];
     snprintf(hidden, sizeof hidden, ".galaxy-frames-%ld-%d.part.%s", (long)getpid(), ++s_made,
-             VideoExtension(name).c_str());
+             VideoExtension(name.c_str()).c_str());
     video->temporaryName = hidden;
     int file = open(VideoTemporaryPath(video).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (file < 0) {
@@ -151,7 +149,7 @@ static std::string LastVideoError(const VideoOutput* video) {
 // Ends ffmpeg: with its input closed it finishes the file, which then takes the video's name. After a
 // failure it is stopped and the unfinished file removed. ffmpeg's status alone says too little: it exits
 // with 0 when it could not write the end of the file to a full disk, so anything it says is a failure.
-int FinishVideo(VideoOutput* video, int keep) {
+int FinishVideo(VideoOutput* video, bool keep) {
     if (video->process < 0) {
         if (video->errors >= 0) {
             close(video->errors);
@@ -186,7 +184,7 @@ int FinishVideo(VideoOutput* video, int keep) {
     } else if (!keep && WIFEXITED(status) && !said.empty()) {
         fprintf(stderr, "galaxy-frames: ffmpeg: %s\n", said.c_str());
     }
-    if (keep && made && rename(VideoTemporaryPath(video).c_str(), video->name) != 0) {
+    if (keep && made && rename(VideoTemporaryPath(video).c_str(), video->name.c_str()) != 0) {
         fprintf(stderr, "galaxy-frames: cannot write the video %s: %s\n", ShownName(video), strerror(errno));
         made = 0;
     }

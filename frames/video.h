@@ -9,20 +9,20 @@
 #include <vector>
 
 struct VideoOutput {
-    const char* name = nullptr;       // the video's name, as given
-    const char* shownName = nullptr;  // the name its messages give, when not `name`: a chunk's video
-    std::string ffmpeg;               // the program's path
-    std::string folder;               // the video's folder
-    std::string temporaryName;        // the hidden file in that folder; empty when there is none
-    int pipe = -1;                    // ffmpeg's input
-    int errors = -1;                  // what ffmpeg wrote to its standard error
+    std::string name;           // the video's name, as given
+    std::string shownName;      // the name its messages give, when not `name`: a chunk's video
+    std::string ffmpeg;         // the program's path
+    std::string folder;         // the video's folder
+    std::string temporaryName;  // the hidden file in that folder; empty when there is none
+    int pipe = -1;              // ffmpeg's input
+    int errors = -1;            // what ffmpeg wrote to its standard error
     pid_t process = -1;
 };
 
 // Before any work: the video's folder must take a file, and an existing video of that name must be a
 // file. Makes the hidden file that ffmpeg will write. Nonzero on success; prints the reason to stderr
 // on failure.
-int PrepareVideoFile(VideoOutput* video, const char* name, const char* ffmpeg);
+int PrepareVideoFile(VideoOutput* video, const std::string& name, const std::string& ffmpeg);
 
 // The word that names the hidden file in ffmpeg's command line, which runs in the video's folder.
 std::string VideoOutputWord(const VideoOutput* video);
@@ -39,7 +39,7 @@ int SendVideoFrame(VideoOutput* video, const unsigned char* pixels, size_t size)
 
 // Ends ffmpeg. `keep`: it finishes the file, which takes the video's name when ffmpeg did well;
 // otherwise it is stopped and its file removed. Nonzero when the video was made.
-int FinishVideo(VideoOutput* video, int keep);
+int FinishVideo(VideoOutput* video, bool keep);
 
 // Removes the hidden file of a video that was not made; nothing once the video has its name.
 void DiscardVideoFile(VideoOutput* video);

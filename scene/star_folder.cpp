@@ -78,3 +78,9 @@ const char* FindInstalledStarFolder(const char* dataFromProgram, char* programFo
     }
     return FindStarFolder(programFolder[0] ? programFolder : nullptr, installedFolder[0] ? installedFolder : nullptr);
 }
+
+void DescribeMissingStarPicture(const char* program, const char* programFolder, const char* installedFolder, char* text,
+                                size_t size) {
+    snprintf(text, size, "no Data/Star.bmp in the working folder, nor beside %s (%s), nor in %s", program,
+             programFolder, installedFolder);
+}

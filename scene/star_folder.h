@@ -21,3 +21,17 @@ int ProgramFolder(char* folder, size_t size);
 // "..", when it exists.
 const char* FindInstalledStarFolder(const char* dataFromProgram, char* programFolder, char* installedFolder,
                                     size_t size);
+
+// Where the picture was looked for, for a program whose search found none: "no Data/Star.bmp in the working
+// folder, nor beside the tool (/opt/games), nor in /opt/share/games/galaxies", with `program` as "the tool".
+void DescribeMissingStarPicture(const char* program, const char* programFolder, const char* installedFolder, char* text,
+                                size_t size);
+
+// Not on Windows, whose saver has an order of its own: makes the folder that FindInstalledStarFolder finds the
+// working folder, so that the set-up reads its Data/Star.bmp. `back`, when not null, gets the working folder
+// before, for LeaveStarFolder. False when no folder holds the picture or it cannot be entered; `reason` says
+// which (DescribeMissingStarPicture's words, with `program` naming the program).
+bool EnterStarFolder(const char* dataFromProgram, const char* program, int* back, char* reason, size_t size);
+
+// Goes back to the folder that EnterStarFolder left; false when it cannot.
+bool LeaveStarFolder(int back);

@@ -20,20 +20,6 @@ int64_t SaverClock() {
 
 void ReportSaverFailure(SaverMode, const char* text) { fprintf(stderr, "galaxies: %s\n", text); }
 
-// The loader reads Data/Star.bmp from the working folder, and the daemon starts hacks anywhere: the hack goes
-// to the folder that has it, in the order of every program that may be started anywhere (a build tree's copy
-// is the one beside the hack).
-static bool EnterStarFolder() {
-    char program[PATH_MAX], installed[PATH_MAX];
-    const char* folder = FindInstalledStarFolder(GALAXIES_HACK_DATA, program, installed, sizeof program);
-    if (!folder) {
-        fprintf(stderr, "galaxies: no Data/Star.bmp in the working folder, nor beside the hack (%s), nor in %s\n",
-                program, installed);
-        return false;
-    }
-    return chdir(folder) == 0;
-}
-
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     SaverOptions options = DefaultSaverOptions();
     char error[300];
@@ -49,6 +35,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
             return 1;
         }
     }
-    if (!EnterStarFolder()) return 1;
+    // The loader reads Data/Star.bmp from the working folder, and the daemon starts hacks anywhere: the hack
+    // stays in the folder that has it (a build tree's copy is the one beside the hack).
+    char reason[PATH_MAX * 2 + 128];
+    if (!EnterStarFolder(GALAXIES_HACK_DATA, "the hack", nullptr, reason, sizeof reason)) {
+        fprintf(stderr, "galaxies: %s\n", reason);
+        return 1;
+    }
     return RunSaver(&options, SaverSeed((uint32_t)time(NULL), (uint32_t)getpid()));
 }

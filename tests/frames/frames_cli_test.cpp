@@ -191,9 +191,11 @@ TEST(FramesTool, HelpNamesEveryOptionOnStandardOutput) {
     }
 }
 
-// Each runs in an empty folder with no Data/: a check made after set-up would report the set-up instead.
+// Each runs a copy of the tool alone, in a folder with no Data/: a check made after set-up would report the
+// set-up instead.
 TEST(FramesTool, UnwritableOutputFolderFailsBeforeSetUpNamingIt) {
     fs::path work = MakeTempFolder();
+    std::string tool = LoneToolCopy(work / "alone").string();
     std::ofstream(work / "plain-file") << "x";
     std::vector<std::string> cases = {"plain-file", "plain-file/frames"};
     // Root writes through any permission bits, so a locked folder only stops other users.
@@ -203,7 +205,7 @@ TEST(FramesTool, UnwritableOutputFolderFailsBeforeSetUpNamingIt) {
         cases.push_back("locked");
     }
     for (const std::string& out : cases) {
-        ToolRun run = RunTool({"--seed", "1", "--out", out}, work.string());
+        ToolRun run = RunTool({"--seed", "1", "--out", out}, work.string(), nullptr, {}, {}, tool);
         EXPECT_EQ(run.status, 1) << out;
         EXPECT_NE(run.err.find("the output folder " + out + ": "), std::string::npos) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
@@ -213,10 +215,13 @@ TEST(FramesTool, UnwritableOutputFolderFailsBeforeSetUpNamingIt) {
     std::filesystem::remove_all(work);
 }
 
+// A copy of the tool alone, whose set-up would fail: the check comes first.
 TEST(FramesTool, VideoWithoutFfmpegSaysHowToInstallItBeforeSetUp) {
     std::filesystem::path work = MakeTempFolder();
     std::filesystem::create_directory(work / "no-programs");
-    ToolRun run = RunTool({"--seed", "1", "--video", "run.mp4"}, work.string(), (work / "no-programs").c_str());
+    std::string tool = LoneToolCopy(work / "alone").string();
+    ToolRun run = RunTool({"--seed", "1", "--video", "run.mp4"}, work.string(), (work / "no-programs").c_str(), {}, {},
+                          tool);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
               "galaxy-frames: --video needs ffmpeg, which is not installed; install it with: "

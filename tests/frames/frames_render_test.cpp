@@ -183,12 +183,19 @@ TEST(FramesRender, SameSeedGivesTheSameBytesAndHashesAndOtherSeedsDiffer) {
     fs::remove_all(work);
 }
 
-// The context is made before the set-up looks for the picture, so this one needs GL too.
+// The context is made before the set-up looks for the picture, so this one needs GL too. A copy of the
+// tool alone, run in a folder without the picture, names the folders it looked in.
 TEST(FramesTool, MissingStarPictureFailsWithTheReason) {
     fs::path work = MakeTempFolder();
-    ToolRun run = RunTool({"--seed", "1", "--frames", "1", "--hash"}, work.string());
+    fs::path tool = LoneToolCopy(work / "bin");
+    ToolRun run = RunTool({"--seed", "1", "--frames", "1", "--hash"}, work.string(), nullptr, {}, {}, tool.string());
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("Data/Star.bmp"), std::string::npos) << run.err;
+    std::string tried =
+        "galaxy-frames: the scene set-up failed: no Data/Star.bmp in the working folder, nor beside "
+        "the tool (" +
+        (work / "bin").string() + "), nor in ";
+    EXPECT_EQ(run.err.find(tried), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_EQ(run.out, "");
     fs::remove_all(work);
 }
@@ -287,16 +294,6 @@ TEST(FramesRender, EncodesAVideoOfEveryKeptFrameAtSixtyFramesPerSecond) {
         EXPECT_STREQ(line, c.probed);
         fs::remove_all(work);
     }
-}
-
-// Every entry of a run's folder: what is left of it is what a reader of the folder sees.
-std::vector<std::string> FolderNames(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 std::string FrameName(int frame, int lastFrame) {
@@ -557,7 +554,7 @@ std::string Listing(const fs::path& folder) {
 struct FailedVideo {
     const char* what;
     int oldVideo;        // a file of the video's name is there before
-    int starPicture;     // run where Data/Star.bmp is
+    int starPicture;     // the build's tool, which finds Data/Star.bmp; otherwise a copy alone, run without one
     const char* ffmpeg;  // a script that stands for ffmpeg, or null for the real one
     std::function<void()> inChild;
     const char* message;  // the start of the one line that says why, after the video's name when it is "%s"
@@ -569,7 +566,7 @@ TEST(FramesVideo, VideoThatCannotBeMadeLeavesNoFileAndTheOldOneAsItWas) {
     const FailedVideo cases[] = {
         {"full disk", 0, 1, nullptr, SmallDisk, "galaxy-frames: ffmpeg could not make %s: "},
         {"full disk, old video", 1, 1, nullptr, SmallDisk, "galaxy-frames: ffmpeg could not make %s: "},
-        {"failed set-up, old video", 1, 0, nullptr, {}, "galaxy-frames: the scene set-up failed"},
+        {"failed set-up, old video", 1, 0, nullptr, {}, "galaxy-frames: the scene set-up failed: no Data/Star.bmp"},
         {"ffmpeg giving up, old video", 1, 1, givingUp, {}, "galaxy-frames: ffmpeg stopped taking frames"},
     };
     for (const FailedVideo& c : cases) {
@@ -588,8 +585,10 @@ TEST(FramesVideo, VideoThatCannotBeMadeLeavesNoFileAndTheOldOneAsItWas) {
             fs::permissions(work / "bin" / "ffmpeg", fs::perms::owner_all);
             path = (work / "bin").string() + ":/usr/bin:/bin";
         }
+        std::string tool = c.starPicture ? GALAXY_FRAMES : LoneToolCopy(work / "bin-alone").string();
         ToolRun run = RunTool({"--seed", "1", "--frames", "200", "--video", video.string()},
-                              c.starPicture ? "" : work.string(), c.ffmpeg ? path.c_str() : nullptr, {}, c.inChild);
+                              c.starPicture ? "" : work.string(), c.ffmpeg ? path.c_str() : nullptr, {}, c.inChild,
+                              tool);
         EXPECT_EQ(run.status, 1) << run.err;
         std::string message = c.message;
         size_t name = message.find("%s");

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <thread>
 
@@ -133,6 +138,80 @@ TEST(FramesFormats, AnExtensionFfmpegCannotWriteIsRefusedBeforeDrawing) {
     }
 }
 
+// The format is tried beside the video, where its chunks go: a TMPDIR that cannot be written changes
+// nothing, neither the refusal of an extension nor a video of one that ffmpeg writes.
+TEST(FramesFormats, TheFormatIsTriedBesideTheVideoWhateverTmpdirIs) {
+    const struct {
+        const char* name;
+        int status;
+        const char* err;
+    } cases[] = {
+        {"run.xyz", 2, "galaxy-frames: ffmpeg cannot write a video into a .xyz file; use .mp4, .webm, .gif or .mkv\n"},
+        {"run.mov", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path work = MakeTempFolder();
+        ToolRun run = RunTool(
+            {"--seed", "5", "--frames", "250", "--size", "64x48", "--video", (work / c.name).string()}, "", nullptr,
+            {"TMPDIR=" + (work / "missing").string()});
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(FolderNames(work), c.status ? std::vector<std::string>{} : std::vector<std::string>{c.name});
+        fs::remove_all(work);
+    }
+}
+
+// Runs the tool with `folder` made read-only in a mount namespace of the child's own, which even root
+// cannot write. Sets `skipped` when there is no such namespace here.
+ToolRun RunWithReadOnlyFolder(const fs::path& folder, const std::vector<std::string>& arguments, bool* skipped) {
+    fs::path outputs = MakeTempFolder();
+    pid_t child = fork();
+    if (child == 0) {
+        int flags = geteuid() == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS;
+        if (unshare(flags) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+            _exit(77);
+        }
+        ToolRun run = RunTool(arguments);
+        std::ofstream(outputs / "err") << run.err;
+        _exit(run.status);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    *skipped = WIFEXITED(status) && WEXITSTATUS(status) == 77;
+    ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", ReadWholeFile(outputs / "err")};
+    fs::remove_all(outputs);
+    return run;
+}
+
+// A video's folder that takes no file is refused before drawing, once, by name, whatever the format.
+TEST(FramesFormats, AVideoFolderThatCannotBeWrittenIsRefusedBeforeDrawing) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"run.mp4"}, {"run.mov"}, {"run.gif"}, {"run.mp4", "--resume"}, {"run.mp4", "--jobs", "3"}};
+    for (const std::vector<std::string>& c : cases) {
+        SCOPED_TRACE(c[0] + (c.size() > 1 ? " " + c[1] : ""));
+        fs::path work = MakeTempFolder();
+        fs::path folder = work / "locked";
+        fs::create_directory(folder);
+        fs::path video = folder / c[0];
+        std::vector<std::string> arguments = {"--seed", "5", "--frames", "250", "--video", video.string()};
+        arguments.insert(arguments.end(), c.begin() + 1, c.end());
+        bool skipped = false;
+        ToolRun run = RunWithReadOnlyFolder(folder, arguments, &skipped);
+        if (skipped) {
+            fs::remove_all(work);
+            GTEST_SKIP() << "no mount namespace here for a read-only folder";
+        }
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "galaxy-frames: cannot write the video " + video.string() + " into its folder " +
+                               folder.string() + ": Read-only file system\n");
+        EXPECT_TRUE(fs::is_empty(folder));
+        fs::remove_all(work);
+    }
+}
+
 // The memory check counts every worker: eight of them at 1920 x 1080 are more than a machine of 3 GB.
 TEST(FramesJobs, WorkersBeyondTheMachinesMemoryAreRefusedBeforeAnyWork) {
     fs::path work = MakeTempFolder();
@@ -163,6 +242,23 @@ std::map<std::pair<int, int>, std::string> KnownHashes() {
         }
     }
     return known;
+}
+
+// Every worker's ffmpeg giving up is one failure: the first worker's message is told once, and the others
+// are stopped.
+TEST(FramesJobs, AFailureOfEveryWorkerIsToldOnce) {
+    fs::path work = MakeTempFolder();
+    fs::create_directory(work / "bin");
+    std::ofstream(work / "bin" / "ffmpeg") << "#!/bin/sh\nhead -c 20000 >/dev/null\nexit 1\n";
+    fs::permissions(work / "bin" / "ffmpeg", fs::perms::owner_all);
+    std::string path = (work / "bin").string() + ":/usr/bin:/bin";
+    ToolRun run = RunTool(
+        {"--seed", "1", "--frames", "801", "--jobs", "4", "--quiet", "--video", (work / "run.mp4").string()}, "",
+        path.c_str());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "galaxy-frames: ffmpeg stopped taking frames\n");
+    EXPECT_EQ(FolderNames(work), std::vector<std::string>{"bin"});
+    fs::remove_all(work);
 }
 
 // One job and four: the same decoded video, the same PNG bytes, the same hashes in frame order, which

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -41,10 +42,10 @@ struct RunningTool {
 
 // Starts the tool without waiting. cwd empty: the test's own; path non-null: PATH for the child;
 // each of `environment` is a NAME=value added to the child's environment; `inChild`, when given, runs in
-// the child just before the tool starts (limits, another standard output).
+// the child just before the tool starts (limits, another standard output); `tool`: another copy of it.
 inline RunningTool StartTool(const std::vector<std::string>& arguments, const std::string& cwd = "",
                              const char* path = nullptr, const std::vector<std::string>& environment = {},
-                             const std::function<void()>& inChild = {}) {
+                             const std::function<void()>& inChild = {}, const std::string& tool = GALAXY_FRAMES) {
     std::filesystem::path outputs = MakeTempFolder();
     std::string outFile = (outputs / "out").string();
     std::string errFile = (outputs / "err").string();
@@ -68,7 +69,7 @@ inline RunningTool StartTool(const std::vector<std::string>& arguments, const st
             inChild();
         }
         std::vector<char*> argv;
-        std::string program = GALAXY_FRAMES;
+        std::string program = tool;
         argv.push_back(program.data());
         std::vector<std::string> copies = arguments;
         for (std::string& argument : copies) {
@@ -92,6 +93,24 @@ inline ToolRun WaitForTool(const RunningTool& running) {
 
 inline ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& cwd = "",
                        const char* path = nullptr, const std::vector<std::string>& environment = {},
-                       const std::function<void()>& inChild = {}) {
-    return WaitForTool(StartTool(arguments, cwd, path, environment, inChild));
+                       const std::function<void()>& inChild = {}, const std::string& tool = GALAXY_FRAMES) {
+    return WaitForTool(StartTool(arguments, cwd, path, environment, inChild, tool));
+}
+
+// Every entry of a run's folder, sorted: what is left of it is what a reader of the folder sees.
+inline std::vector<std::string> FolderNames(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A copy of the tool alone in `folder`, with no star picture beside it nor in an installed tree: the
+// build's own finds the one placed beside it.
+inline std::filesystem::path LoneToolCopy(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(GALAXY_FRAMES, folder / "galaxy-frames");
+    return folder / "galaxy-frames";
 }

@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/frames/run_tool.h"
 
@@ -91,6 +94,31 @@ TEST(StarFolder, TheWorkingFoldersPictureFirstThenTheToolsThenTheInstalledOne) {
         }
         fs::remove_all(tree);
     }
+}
+
+// The build's tool finds the build's picture, placed beside it, from any folder: the known hashes of
+// tests/sim/known_hashes.txt, run from an empty one.
+TEST(StarFolder, TheBuildsToolRunFromAnEmptyFolderGivesTheKnownHashes) {
+    fs::path work = MakeTempFolder();
+    ToolRun run = RunCopy(GALAXY_FRAMES, work, "--seed 58258 --frames 801 --hash");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::istringstream known(ReadWholeFile(fs::path(SOURCE_DIR) / "tests/sim/known_hashes.txt"));
+    std::map<std::string, std::string> hashes;
+    for (std::string line; std::getline(known, line);) {
+        if (line.compare(0, 6, "58258 ") == 0) {
+            hashes[line.substr(6, line.find(' ', 6) - 6)] = line.substr(6);
+        }
+    }
+    std::istringstream lines(run.out);
+    std::vector<std::string> shown;
+    for (std::string line; std::getline(lines, line);) {
+        shown.push_back(line);
+    }
+    ASSERT_EQ(shown.size(), 801u);
+    for (int frame : {1, 400, 801}) {
+        EXPECT_EQ(shown[(size_t)frame - 1], hashes[std::to_string(frame)]) << frame;
+    }
+    fs::remove_all(work);
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+// The chunks' folder of a render: each chunk's files, the chunks done, their --resume record, the hashes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "frames/run.h"
+
+// What the coordinator knows of the chunks: which are done, the record that --resume reads back, and the
+// hashes already on standard output.
+struct ChunkLedger {
+    std::vector<bool> done;  // per chunk
+    std::string record;      // the record of finished chunks, for --resume; empty otherwise
+    int hashesShown = 0;     // the chunks whose hashes are on standard output
+    bool failedHashes = false;
+};
+
+// "FOLDER/chunk-000003.hash": a chunk's file of this kind in the run's folder.
+std::string ChunkPath(const RenderRun* run, int chunk, const char* kind);
+std::string ChunkVideoPath(const RenderRun* run, int chunk);
+
+// A GIF's palette, made by its first pass.
+std::string PalettePath(const RenderRun* run);
+
+// Sets up the chunks' folder: beside the video, hidden and the run's own, or VIDEO.parts/ to resume, or
+// one of its own in TMPDIR without a video. Fills in the chunks already done. True when it is ready;
+// prints the reason otherwise.
+bool PrepareChunkFolder(RenderRun* run, ChunkLedger* ledger);
+
+// A chunk is done: into the record, and its hashes out once every one before it is out.
+void NoteChunkDone(const RenderRun* run, ChunkLedger* ledger, int chunk);
+
+// The hashes of the finished chunks, in frame order: each chunk's once every one before it is done.
+void ShowReadyHashes(const RenderRun* run, ChunkLedger* ledger);
+
+// Removes the chunks' folder and everything in it, or, with `keepFinished`, only what is unfinished.
+void RemoveChunkFolder(const std::string& folder, bool keepFinished);

@@ -1,0 +1,37 @@
+// The run that galaxy-frames' coordinator and workers share, passed to each, and the signals that stop it.
+#pragma once
+
+#include <signal.h>
+
+#include <string>
+
+#include "frames/chunks.h"
+#include "frames/formats.h"
+#include "frames/options.h"
+
+#ifndef GALAXY_FRAMES_VERSION
+#define GALAXY_FRAMES_VERSION "unknown"
+#endif
+
+struct RenderRun {
+    FramesOptions options = {};
+    VideoFormat format = {};
+    ChunkPlan plan = {};
+    std::string settings;  // FormatRenderSettings of the options: what a resumed run and the parts match
+    std::string ffmpeg;    // its path, with a video
+    std::string folder;    // the chunks' folder, absolute
+    int encoderThreads = kVideoEncoderThreads;  // each ffmpeg's
+};
+
+// The run the options describe: its format, its chunks and its ffmpeg. False, with the reason printed, when
+// a video is asked for and ffmpeg is not installed.
+bool SetUpRun(const FramesOptions* options, RenderRun* run);
+
+bool IsGif(const RenderRun* run);
+
+// SIGINT or SIGTERM: the drawing stops at the next frame, and what is unfinished is removed. Set by the
+// handler, the process's own.
+extern volatile sig_atomic_t g_stopSignal;
+
+// Catches SIGINT and SIGTERM into g_stopSignal, and lets a broken pipe be told by the write that meets it.
+void CatchStopSignals();
