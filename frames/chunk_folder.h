@@ -23,9 +23,9 @@ std::string ChunkVideoPath(const RenderRun* run, int chunk);
 std::string PalettePath(const RenderRun* run);
 
 // Sets up the chunks' folder: beside the video, hidden and the run's own, or VIDEO.parts/ to resume, or
-// one of its own in TMPDIR without a video. Fills in the chunks already done. True when it is ready;
-// prints the reason otherwise.
-bool PrepareChunkFolder(RenderRun* run, ChunkLedger* ledger);
+// one of its own in TMPDIR without a video. Fills in the chunks already done, and says how many of the
+// run's own, firstChunk to endChunk - 1, it reuses. True when it is ready; prints the reason otherwise.
+bool PrepareChunkFolder(RenderRun* run, int firstChunk, int endChunk, ChunkLedger* ledger);
 
 // A chunk is done: into the record, and its hashes out once every one before it is out.
 void NoteChunkDone(const RenderRun* run, ChunkLedger* ledger, int chunk);
