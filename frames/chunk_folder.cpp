@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "frames/files.h"
+#include "frames/run_lock.h"
 
 std::string ChunkPath(const RenderRun* run, int chunk, const char* kind) {
     char name[64];
@@ -77,14 +78,6 @@ void NoteChunkDone(const RenderRun* run, ChunkLedger* ledger, int chunk) {
     ShowReadyHashes(run, ledger);
 }
 
-static bool MakeChunkFolder(const std::string& folder) {
-    if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-        fprintf(stderr, "galaxy-frames: cannot make the folder %s: %s\n", folder.c_str(), strerror(errno));
-        return false;
-    }
-    return true;
-}
-
 static bool WriteRecord(const std::string& record, const std::string& text) {
     if (!WriteWholeText(record, text)) {
         fprintf(stderr, "galaxy-frames: cannot write %s: %s\n", record.c_str(), strerror(errno));
@@ -93,21 +86,74 @@ static bool WriteRecord(const std::string& record, const std::string& text) {
     return true;
 }
 
-bool PrepareChunkFolder(RenderRun* run, int firstChunk, int endChunk, ChunkLedger* ledger) {
+// Where the run's own folder goes: beside the video, since a video's files must share its disk, or else
+// beside the pictures, or else in TMPDIR.
+static std::string RunFolderParent(const FramesOptions* options) {
+    if (options->video) {
+        return FolderOf(AbsolutePath(options->video));
+    }
+    if (options->outDir) {
+        return AbsolutePath(options->outDir);
+    }
+    const char* temporary = getenv("TMPDIR");
+    return temporary && temporary[0] ? temporary : "/tmp";
+}
+
+// The run's own folder, or VIDEO.parts/ to resume, each with its lock held; with --out and a video, a
+// second one beside the pictures for their files before they take their names.
+static bool TakeRunFolders(RenderRun* run, ChunkLedger* ledger) {
     const FramesOptions* options = &run->options;
-    std::string base = options->video ? AbsolutePath(options->video) : "";
+    std::string parent = RunFolderParent(options);
+    std::string pictures = options->outDir ? AbsolutePath(options->outDir) : "";
+    SweepLeftovers(parent);
+    if (!pictures.empty() && pictures != parent) {
+        SweepLeftovers(pictures);
+    }
     if (options->resume) {
-        run->folder = base + ".parts";
-    } else if (options->video) {
-        run->folder = FolderOf(base) + "/.galaxy-frames-" + std::to_string((long)getpid()) + ".parts";
-    } else {
-        const char* temporary = getenv("TMPDIR");
-        if (!MakeOwnFolder(temporary && temporary[0] ? temporary : "/tmp", "galaxy-frames-", &run->folder)) {
-            fprintf(stderr, "galaxy-frames: cannot make a temporary folder: %s\n", strerror(errno));
+        std::string parts = AbsolutePath(options->video) + ".parts";
+        std::string holder;
+        if (!LockResumeFolder(parts, &ledger->held, &holder)) {
+            if (!holder.empty()) {
+                fprintf(stderr, "galaxy-frames: %s is in use by %s; run again once it has ended\n", parts.c_str(),
+                        holder.c_str());
+            } else {
+                fprintf(stderr, "galaxy-frames: cannot make the folder %s: %s\n", parts.c_str(), strerror(errno));
+            }
             return false;
         }
+    } else if (!OpenRunFolder(parent, "run", &ledger->held)) {
+        if (options->video) {
+            fprintf(stderr, "galaxy-frames: cannot write the video %s into its folder %s: %s\n", options->video,
+                    parent.c_str(), strerror(errno));
+        } else if (options->outDir) {
+            fprintf(stderr, "galaxy-frames: cannot write to the output folder %s: %s\n", options->outDir,
+                    strerror(errno));
+        } else {
+            fprintf(stderr, "galaxy-frames: cannot make a temporary folder in %s: %s\n", parent.c_str(),
+                    strerror(errno));
+        }
+        return false;
     }
-    if (!MakeChunkFolder(run->folder)) {
+    run->folder = ledger->held.path;
+    if (pictures.empty()) {
+        return true;
+    }
+    if (pictures == parent && !options->resume) {
+        run->framesFolder = run->folder;
+        return true;
+    }
+    if (!OpenRunFolder(pictures, "frames", &ledger->heldFrames)) {
+        fprintf(stderr, "galaxy-frames: cannot write to the output folder %s: %s\n", options->outDir, strerror(errno));
+        CloseChunkFolder(ledger, options->resume);
+        return false;
+    }
+    run->framesFolder = ledger->heldFrames.path;
+    return true;
+}
+
+bool PrepareChunkFolder(RenderRun* run, int firstChunk, int endChunk, ChunkLedger* ledger) {
+    const FramesOptions* options = &run->options;
+    if (!TakeRunFolders(run, ledger)) {
         return false;
     }
     ledger->done.assign((size_t)run->plan.count, false);
@@ -127,8 +173,8 @@ bool PrepareChunkFolder(RenderRun* run, int firstChunk, int endChunk, ChunkLedge
             fprintf(stderr, "galaxy-frames: %s is of another version or other settings; rendering afresh\n",
                     run->folder.c_str());
         }
-        RemoveChunkFolder(run->folder, false);
-        return MakeChunkFolder(run->folder) && WriteRecord(ledger->record, header + "\n");
+        EmptyChunkFolder(run->folder, false);
+        return WriteRecord(ledger->record, header + "\n");
     }
     std::string kept = header + "\n";
     int reused = 0;
@@ -156,7 +202,7 @@ bool PrepareChunkFolder(RenderRun* run, int firstChunk, int endChunk, ChunkLedge
     return true;
 }
 
-void RemoveChunkFolder(const std::string& folder, bool keepFinished) {
+void EmptyChunkFolder(const std::string& folder, bool keepFinished) {
     DIR* listing = opendir(folder.c_str());
     if (!listing) {
         return;
@@ -164,19 +210,26 @@ void RemoveChunkFolder(const std::string& folder, bool keepFinished) {
     std::vector<std::string> names;
     for (struct dirent* entry; (entry = readdir(listing));) {
         std::string name = entry->d_name;
-        if (name != "." && name != "..") {
+        if (name != "." && name != ".." && name != kLockFileName) {
             names.push_back(name);
         }
     }
     closedir(listing);
     for (const std::string& name : names) {
-        // A finished chunk is named chunk-NNNNNN.*, without the hidden prefix of an unfinished one.
+        // A finished chunk is named chunk-NNNNNN.*, apart from what is being written.
         bool finished = name.compare(0, 6, "chunk-") == 0 || name == "record" || name == "renderer";
         if (!keepFinished || !finished) {
             unlink((folder + "/" + name).c_str());
         }
     }
-    if (!keepFinished) {
-        rmdir(folder.c_str());
+}
+
+void CloseChunkFolder(ChunkLedger* ledger, bool keepFinished) {
+    if (keepFinished) {
+        EmptyChunkFolder(ledger->held.path, true);
+        ReleaseRunFolder(&ledger->held);
+    } else {
+        CloseRunFolder(&ledger->held);
     }
+    CloseRunFolder(&ledger->heldFrames);
 }

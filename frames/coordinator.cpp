@@ -25,6 +25,7 @@
 #include "frames/readback.h"
 #include "frames/render.h"
 #include "frames/run.h"
+#include "frames/run_lock.h"
 #include "frames/star_folder.h"
 #include "frames/worker.h"
 
@@ -51,7 +52,8 @@ struct Worker {
     int status;  // the exit status, -1 while it runs
 };
 
-// Starts a worker on these chunks, its reports on `report`. -1 when it could not start.
+// Starts a worker on these chunks, its reports on `report`. -1 when it could not start. Called on the main
+// thread only: a worker's parent-death signal comes when the thread that spawned it ends.
 static pid_t StartWorker(const RenderRun* run, int count, char** given, const std::vector<int>& chunks, int jobs,
                          int report) {
     std::string self = OwnPath();
@@ -60,8 +62,12 @@ static pid_t StartWorker(const RenderRun* run, int count, char** given, const st
     for (int i = 0; i < count; ++i) {
         words.push_back(given[i]);
     }
-    words.insert(words.end(), {"--jobs", std::to_string(jobs), "--worker-chunks", ChunkList(chunks), "--worker-folder",
-                               run->folder, "--worker-report", "3"});
+    words.insert(words.end(),
+                 {"--jobs", std::to_string(jobs), "--worker-chunks", ChunkList(chunks), "--worker-folder", run->folder,
+                  "--worker-report", "3", "--worker-coordinator", std::to_string((long)getpid())});
+    if (!run->framesFolder.empty()) {
+        words.insert(words.end(), {"--worker-frames-folder", run->framesFolder});
+    }
     std::vector<char*> arguments = SpawnArguments(words);
     // The cores are shared: each worker's rasteriser gets its share, unless the user set it.
     std::vector<std::string> environment;
@@ -212,22 +218,21 @@ static int CheckVideoOutput(const RenderRun* run) {
     while (folder != "/" && stat(folder.c_str(), &status) != 0 && errno == ENOENT) {
         folder = FolderOf(folder);
     }
-    std::string probeFolder;
-    if (!MakeOwnFolder(folder, ".galaxy-frames-probe-", &probeFolder)) {
+    RunFolder probeFolder;
+    if (!OpenRunFolder(folder, "probe", &probeFolder)) {
         fprintf(stderr, "galaxy-frames: cannot write the video %s into its folder %s: %s\n", run->options.video,
                 folder.c_str(), strerror(errno));
         return 1;
     }
     bool ok = true;
     if (run->format.kind == kVideoH264In) {
-        std::string probe = probeFolder + "/probe." + run->format.extension;
+        std::string probe = probeFolder.path + "/probe." + run->format.extension;
         std::string out;
         struct stat file;
         ok = RunForOutput(run->ffmpeg, ProbeArguments(&run->format, "file:" + probe), &out) &&
              stat(probe.c_str(), &file) == 0 && file.st_size > 0;
-        unlink(probe.c_str());
     }
-    rmdir(probeFolder.c_str());
+    CloseRunFolder(&probeFolder);
     if (!ok) {
         fprintf(stderr, "galaxy-frames: ffmpeg cannot write a video into a .%s file; use .mp4, .webm, .gif or .mkv\n",
                 run->format.extension.c_str());
@@ -270,12 +275,12 @@ int RunCoordinator(const FramesOptions* options, int count, char** words) {
     if (options->outDir && !PrepareOutFolder(options->outDir)) {
         return 1;
     }
-    VideoOutput final;
-    if (options->video && !gif && !PrepareVideoFile(&final, options->video, run->ffmpeg)) {
+    if (!PrepareChunkFolder(run, firstChunk, endChunk, &c.ledger)) {
         return 1;
     }
-    if (!PrepareChunkFolder(run, firstChunk, endChunk, &c.ledger)) {
-        DiscardVideoFile(&final);
+    VideoOutput final;
+    if (options->video && !gif && !PrepareVideoFile(&final, options->video, run->ffmpeg, FileNameOf(run->folder))) {
+        CloseChunkFolder(&c.ledger, options->resume);
         return 1;
     }
     std::vector<int> todo;
@@ -316,7 +321,7 @@ int RunCoordinator(const FramesOptions* options, int count, char** words) {
     DiscardVideoFile(&final);
     int stopped = g_stopSignal;
     // An interrupted run to be resumed keeps its finished chunks; anything else leaves nothing.
-    RemoveChunkFolder(run->folder, options->resume && !ok);
+    CloseChunkFolder(&c.ledger, options->resume && !ok);
     if (stopped) {
         fprintf(stderr, "galaxy-frames: stopped by %s; %s\n", stopped == SIGINT ? "SIGINT" : "SIGTERM",
                 options->resume ? "the finished chunks are kept for --resume, the unfinished files removed"

@@ -16,8 +16,9 @@
 static std::string FramePath(const FrameOutput* output, int frame, int temporary) {
     char name[64];
     FrameFileName(name, sizeof name, frame, output->options.frames);
-    // Hidden, and not ending in .png, so that nothing reading the folder mistakes it for a frame.
-    return std::string(output->options.outDir) + (temporary ? "/." : "/") + name + (temporary ? ".part" : "");
+    // In the run's hidden folder, so that nothing reading the folder mistakes it for a frame, and a run that
+    // is killed leaves it where the next run can tell whose it is.
+    return (temporary ? output->temporaryFolder : std::string(output->options.outDir)) + "/" + name;
 }
 
 // The first failure is the one reported; everything waiting wakes up to stop. Called with the lock held.

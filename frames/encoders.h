@@ -39,6 +39,7 @@ struct FrameOutput {
     std::vector<std::thread> threads;
     int stopping = 0;
     int failed = 0;
+    std::string temporaryFolder;          // where each PNG file is written before it takes its name
     VideoOutput video;                    // prepared by PrepareVideoFile before the output starts
     std::vector<std::string> videoWords;  // ffmpeg's command line for it
 };

@@ -68,6 +68,22 @@ int WriteWholeFile(const char* path, const unsigned char* data, size_t size) {
     return 1;
 }
 
+int WriteAllBytes(int file, const void* data, size_t size) {
+    const char* bytes = (const char*)data;
+    size_t sent = 0;
+    while (sent < size) {
+        ssize_t written = write(file, bytes + sent, size - sent);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return 0;
+        }
+        sent += (size_t)written;
+    }
+    return 1;
+}
+
 int WriteFramePng(const char* path, const unsigned char* rgba, int width, int height) {
     std::vector<unsigned char> png;
     if (!EncodeFramePng(rgba, width, height, kFrameRgba, &png)) {
@@ -89,8 +105,6 @@ void FrameFileName(char* name, size_t nameSize, int frame, int lastFrame) {
     snprintf(name, nameSize, "frame-%0*d.png", digits < 6 ? 6 : digits, frame);
 }
 
-// Makes the folder and its missing parents, then proves it writable by making a file in it:
-// permission bits alone say nothing when running as root.
 int PrepareOutFolder(const char* folder) {
     std::string path = folder;
     for (size_t i = 1; i <= path.size(); ++i) {
@@ -107,14 +121,6 @@ int PrepareOutFolder(const char* folder) {
         fprintf(stderr, "galaxy-frames: cannot write to the output folder %s: %s\n", folder, strerror(ENOTDIR));
         return 0;
     }
-    std::string probe = path + "/.galaxy-frames-probe";
-    int probeFile = open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (probeFile < 0) {
-        fprintf(stderr, "galaxy-frames: cannot write to the output folder %s: %s\n", folder, strerror(errno));
-        return 0;
-    }
-    close(probeFile);
-    unlink(probe.c_str());
     return 1;
 }
 
@@ -241,4 +247,9 @@ int MakeOwnFolder(const std::string& parent, const char* prefix, std::string* fo
 std::string FolderOf(const std::string& path) {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string FileNameOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }

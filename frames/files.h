@@ -10,6 +10,10 @@
 // Creates or replaces the file with exactly these bytes. Nonzero on success; otherwise errno says why.
 int WriteWholeFile(const char* path, const unsigned char* data, size_t size);
 
+// Writes all the bytes to a descriptor, a pipe's or a file's, going on after a signal. Zero when it
+// cannot, errno saying why: EPIPE when no one reads the pipe any more.
+int WriteAllBytes(int file, const void* data, size_t size);
+
 // Writes RGBA pixels read back from GL (bottom row first) as an 8-bit RGB PNG, top row first.
 // Nonzero on success; prints the reason to stderr on failure.
 int WriteFramePng(const char* path, const unsigned char* rgba, int width, int height);
@@ -17,8 +21,9 @@ int WriteFramePng(const char* path, const unsigned char* rgba, int width, int he
 // "frame-000042.png": zero-padded to the digits of the last frame, at least six, so names sort.
 void FrameFileName(char* name, size_t nameSize, int frame, int lastFrame);
 
-// Makes the folder and its missing parents, then proves it writable by making a file in it. Nonzero on
-// success; prints the reason to stderr on failure.
+// Makes the folder and its missing parents. Nonzero on success; prints the reason to stderr on failure.
+// That it takes files is proven by the run's folder made in it, since permission bits alone say nothing
+// when running as root.
 int PrepareOutFolder(const char* folder);
 
 // Where `program` is on PATH; empty when it is not.
@@ -46,6 +51,9 @@ int MakeOwnFolder(const std::string& parent, const char* prefix, std::string* fo
 
 // The folder that holds the file `path`: "." when it has no slash, "/" for a file at the top.
 std::string FolderOf(const std::string& path);
+
+// The name of the file `path` in its folder: what follows its last slash.
+std::string FileNameOf(const std::string& path);
 
 // The part of a video's name that tells ffmpeg its format: the letters and digits after the last dot of
 // the file's name. Empty when there is none.

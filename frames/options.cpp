@@ -242,7 +242,8 @@ int ParseFramesOptions(int argc, char** argv, FramesOptions* options, char* erro
                     !strcmp(name, "--video") || !strcmp(name, "--threads") || !strcmp(name, "--rate") ||
                     !strcmp(name, "--crf") || !strcmp(name, "--jobs") || !strcmp(name, "--part") ||
                     !strcmp(name, "--worker-chunks") || !strcmp(name, "--worker-folder") ||
-                    !strcmp(name, "--worker-report");
+                    !strcmp(name, "--worker-frames-folder") || !strcmp(name, "--worker-report") ||
+                    !strcmp(name, "--worker-coordinator");
         if (!known) {
             snprintf(error, errorSize, "unknown option '%s'", name);
             return 0;
@@ -304,6 +305,14 @@ int ParseFramesOptions(int argc, char** argv, FramesOptions* options, char* erro
                 return 0;
             }
             options->workerReport = (int)number;
+        } else if (!strcmp(name, "--worker-coordinator")) {
+            if (!ParseWhole(value, 1, 4194304, &number)) {
+                snprintf(error, errorSize, "--worker-coordinator needs a process id, not '%s'", value);
+                return 0;
+            }
+            options->workerCoordinator = (int)number;
+        } else if (!strcmp(name, "--worker-frames-folder")) {
+            options->workerFramesFolder = value;
         } else if (!strcmp(name, "--worker-chunks")) {
             options->workerChunks = value;
         } else if (!strcmp(name, "--worker-folder")) {

@@ -33,10 +33,13 @@ struct FramesOptions {
     char** joinParts;
     int joinCount;
     // A worker's share, given by the process that starts it: the chunks it renders ("0,3,6"), the
-    // folder their files go to, and the descriptor it reports each drawn frame on.
+    // folder their files go to, the folder its PNG files are written in before they take their names,
+    // the descriptor it reports each drawn frame on, and the coordinator's process id.
     const char* workerChunks;
     const char* workerFolder;
+    const char* workerFramesFolder;
     int workerReport;
+    int workerCoordinator;
 };
 
 // The defaults: one whole scenario at the program's 640 x 480 and zoom, keeping every frame.

@@ -10,6 +10,7 @@
 #include "frames/chunks.h"
 #include "frames/files.h"
 #include "frames/mp4_comment.h"
+#include "frames/run_lock.h"
 
 bool JoinChunks(VideoOutput* video, const std::vector<std::string>& files, const VideoFormat* format,
                 const std::string& label, const std::string& listPath) {
@@ -203,13 +204,19 @@ int JoinParts(const FramesOptions* options) {
         format.kind = kVideoFfv1;
     }
     signal(SIGPIPE, SIG_IGN);
-    VideoOutput video;
-    if (!PrepareVideoFile(&video, options->join, ffmpeg)) {
+    // The joined video and ffmpeg's list of the parts are written in a folder of the run's own beside it.
+    std::string parent = FolderOf(AbsolutePath(options->join));
+    SweepLeftovers(parent);
+    RunFolder folder;
+    if (!OpenRunFolder(parent, "join", &folder)) {
+        fprintf(stderr, "galaxy-frames: cannot write the video %s into its folder %s: %s\n", options->join,
+                parent.c_str(), strerror(errno));
         return 1;
     }
-    std::string list = video.folder + "/" + video.temporaryName + ".list";
-    bool ok = JoinChunks(&video, files, &format, "", list);
-    unlink(list.c_str());
+    VideoOutput video;
+    bool ok = PrepareVideoFile(&video, options->join, ffmpeg, FileNameOf(folder.path)) &&
+              JoinChunks(&video, files, &format, "", folder.path + "/parts.txt");
     DiscardVideoFile(&video);
+    CloseRunFolder(&folder);
     return ok ? 0 : 1;
 }

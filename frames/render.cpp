@@ -75,9 +75,13 @@ static bool DrawChunk(const RenderRun* run, const FramesOptions* options, Render
                       int last, Drawing* drawing, RenderReports* reports, VideoOutput* finishing) {
     bool output = options->outDir || options->video;
     FrameOutput frameOutput;
+    frameOutput.temporaryFolder = run->framesFolder;
     if (options->video) {
         frameOutput.video.shownName = run->options.video;
-        if (!PrepareVideoFile(&frameOutput.video, options->video, run->ffmpeg)) {
+        // The GIF is the video itself, whose file is written in the run's folder; chunks and the palette are
+        // in it already.
+        std::string within = pass == kPassGif ? FileNameOf(run->folder) : "";
+        if (!PrepareVideoFile(&frameOutput.video, options->video, run->ffmpeg, within)) {
             return false;
         }
         bool palette = pass == kPassPalette;

@@ -17,9 +17,10 @@ struct RenderRun {
     FramesOptions options = {};
     VideoFormat format = {};
     ChunkPlan plan = {};
-    std::string settings;  // FormatRenderSettings of the options: what a resumed run and the parts match
-    std::string ffmpeg;    // its path, with a video
-    std::string folder;    // the chunks' folder, absolute
+    std::string settings;      // FormatRenderSettings of the options: what a resumed run and the parts match
+    std::string ffmpeg;        // its path, with a video
+    std::string folder;        // the chunks' folder, absolute
+    std::string framesFolder;  // where the PNG files are written before they take their names, with --out
     int encoderThreads = kVideoEncoderThreads;  // each ffmpeg's
 };
 

@@ -1,4 +1,5 @@
-// galaxy-frames' video: ffmpeg, spawned with the kept frames on its input, writing a hidden file beside the video.
+// galaxy-frames' video: ffmpeg, spawned with the kept frames on its input, writing a file of the run's own beside the
+// video.
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -18,18 +19,7 @@
 #include "frames/files.h"
 
 int SendVideoFrame(VideoOutput* video, const unsigned char* pixels, size_t size) {
-    size_t sent = 0;
-    while (sent < size) {
-        ssize_t written = write(video->pipe, pixels + sent, size - sent);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return 0;
-        }
-        sent += (size_t)written;
-    }
-    return 1;
+    return WriteAllBytes(video->pipe, pixels, size);
 }
 
 static std::string VideoTemporaryPath(const VideoOutput* video) { return video->folder + "/" + video->temporaryName; }
@@ -38,7 +28,8 @@ static const char* ShownName(const VideoOutput* video) {
     return (video->shownName.empty() ? video->name : video->shownName).c_str();
 }
 
-int PrepareVideoFile(VideoOutput* video, const std::string& name, const std::string& ffmpeg) {
+int PrepareVideoFile(VideoOutput* video, const std::string& name, const std::string& ffmpeg,
+                     const std::string& within) {
     video->name = name;
     video->ffmpeg = ffmpeg;
     video->folder = FolderOf(name);
@@ -47,23 +38,26 @@ int PrepareVideoFile(VideoOutput* video, const std::string& name, const std::str
         fprintf(stderr, "galaxy-frames: cannot write the video %s: %s\n", ShownName(video), strerror(EISDIR));
         return 0;
     }
-    // ffmpeg writes a hidden name of its own beside the video, which takes the video's name only once it
-    // is whole: an old file of that name stays as it was until then. The name is ours alone, so ffmpeg can
-    // read neither an option nor a pattern into it, and it keeps the extension that tells the format.
-    // Numbered too: a process makes one video while ffmpeg may still be finishing the one before.
+    // ffmpeg writes a file in the run's own folder, which takes the video's name only once it is whole: an
+    // old file of that name stays as it was until then, and removing the folder removes it. The name is
+    // ours alone, so ffmpeg can read neither an option nor a pattern into it, and it keeps the extension
+    // that tells the format. Made exclusively and numbered: a process makes one video while ffmpeg may
+    // still be finishing the one before, and a resumed run's folder may hold a killed run's.
     static int s_made = 0;
-    char hidden[96];
-    snprintf(hidden, sizeof hidden, ".galaxy-frames-%ld-%d.part.%s", (long)getpid(), ++s_made,
-             VideoExtension(name.c_str()).c_str());
-    video->temporaryName = hidden;
-    int file = open(VideoTemporaryPath(video).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (file < 0) {
-        fprintf(stderr, "galaxy-frames: cannot write the video %s: %s\n", ShownName(video), strerror(errno));
-        video->temporaryName.clear();
-        return 0;
+    for (;;) {
+        video->temporaryName = (within.empty() ? "" : within + "/") + "video-" + std::to_string(++s_made) + "." +
+                               VideoExtension(name.c_str());
+        int file = open(VideoTemporaryPath(video).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (file >= 0) {
+            close(file);
+            return 1;
+        }
+        if (errno != EEXIST) {
+            fprintf(stderr, "galaxy-frames: cannot write the video %s: %s\n", ShownName(video), strerror(errno));
+            video->temporaryName.clear();
+            return 0;
+        }
     }
-    close(file);
-    return 1;
 }
 
 void DiscardVideoFile(VideoOutput* video) {

@@ -13,16 +13,17 @@ struct VideoOutput {
     std::string shownName;      // the name its messages give, when not `name`: a chunk's video
     std::string ffmpeg;         // the program's path
     std::string folder;         // the video's folder
-    std::string temporaryName;  // the hidden file in that folder; empty when there is none
+    std::string temporaryName;  // the file ffmpeg writes, from that folder; empty when there is none
     int pipe = -1;              // ffmpeg's input
     int errors = -1;            // what ffmpeg wrote to its standard error
     pid_t process = -1;
 };
 
 // Before any work: the video's folder must take a file, and an existing video of that name must be a
-// file. Makes the hidden file that ffmpeg will write. Nonzero on success; prints the reason to stderr
-// on failure.
-int PrepareVideoFile(VideoOutput* video, const std::string& name, const std::string& ffmpeg);
+// file. Makes the file that ffmpeg will write, in `within`, a folder of the run's in the video's folder
+// (empty: the video's folder itself, the run's folder already). Nonzero on success; prints the reason to
+// stderr on failure.
+int PrepareVideoFile(VideoOutput* video, const std::string& name, const std::string& ffmpeg, const std::string& within);
 
 // The word that names the hidden file in ffmpeg's command line, which runs in the video's folder.
 std::string VideoOutputWord(const VideoOutput* video);

@@ -1,7 +1,9 @@
 // A worker: its share of the cores, its chunks drawn in order, and its reports and failure to the coordinator.
 #include "frames/worker.h"
 
+#include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -10,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "frames/coordinator_tie.h"
+#include "frames/files.h"
 #include "frames/machine.h"
 #include "frames/render.h"
 #include "frames/run.h"
@@ -22,8 +26,10 @@ void SendWorkerReport(int pipe, WorkerReportKind kind, int value, const char* te
     if (text) {
         memcpy(bytes.data() + sizeof report, text, (size_t)value);
     }
-    ssize_t written = write(pipe, bytes.data(), bytes.size());
-    (void)written;
+    // A coordinator that reads no more has ended: the worker stops, as at SIGTERM.
+    if (!WriteAllBytes(pipe, bytes.data(), bytes.size()) && errno == EPIPE) {
+        g_stopSignal = SIGPIPE;
+    }
 }
 
 // What the worker wrote to its standard error, which is kept in `said`, up to kReportTextBytes.
@@ -36,12 +42,16 @@ static std::string SaidText(int said) {
 }
 
 int RunWorker(const FramesOptions* options) {
+    if (!TieToCoordinator(options->workerCoordinator)) {
+        return 1;
+    }
     // The coordinator checked everything; the worker renders its chunks and reports them.
     RenderRun run;
     if (!SetUpRun(options, &run)) {
         return 1;
     }
     run.folder = options->workerFolder ? options->workerFolder : ".";
+    run.framesFolder = options->workerFramesFolder ? options->workerFramesFolder : "";
     int pipe = options->workerReport;
     // The report is this process's alone: its ffmpeg must not hold it open.
     fcntl(pipe, F_SETFD, FD_CLOEXEC);

@@ -6,6 +6,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "platform/common/queue.h"
 #include "platform/sdl/sdl_platform.h"
 
@@ -148,20 +150,34 @@ static void SdlTellGoneWindows() {
 // from its start, and gives them back to the system's default action when it quits. Before the program has
 // taken a message (or asked for a display mode), it has nothing to put back: it ends there and then, with 0,
 // whatever its start-up is in (a GL driver being loaded, the X server held, a window that went). From then
-// on a signal is a close request to every window, woken out of any wait through a pipe.
+// on a signal is a close request to every window, woken out of any wait through a pipe, which also brings
+// the watching thread's news of another program's window gone.
 static volatile sig_atomic_t g_sdlQuitSignals = 0;
 static volatile sig_atomic_t g_sdlEndsInOrder = 0;
 static int g_sdlSignalPipe[2] = {-1, -1};
 static sig_atomic_t g_sdlQuitSignalsTold = 0;
 
-static void SdlQuitSignal(int) {
-    if (!g_sdlEndsInOrder) _exit(0);
-    g_sdlQuitSignals = g_sdlQuitSignals + 1;
+// Wakes the main thread's wait for events, from a signal handler or the watching thread.
+static void SdlWakeMainThread() {
     int saved = errno;
     if (g_sdlSignalPipe[1] >= 0 && write(g_sdlSignalPipe[1], "q", 1) < 0) {
         // A full pipe has woken the wait already.
     }
     errno = saved;
+}
+
+static void SdlQuitSignal(int) {
+    if (!g_sdlEndsInOrder) _exit(0);
+    g_sdlQuitSignals = g_sdlQuitSignals + 1;
+    SdlWakeMainThread();
+}
+
+// The other program's window that the watching thread saw go, until the main thread takes it (0: none).
+static std::atomic<uintptr_t> g_sdlWatchedGone{0};
+
+void SdlHandOverGoneWindow(uintptr_t window) {
+    g_sdlWatchedGone.store(window);
+    SdlWakeMainThread();
 }
 
 void SdlCatchQuitSignals() {
@@ -187,18 +203,21 @@ static void SdlAskAllToClose() {
         if (PlatformWindow* w = PlatformFindWindow(handle)) PlatformWindowCloseRequested(w);
 }
 
-static void SdlTellQuitSignals() {
-    if (g_sdlQuitSignalsTold == g_sdlQuitSignals) return;
-    g_sdlQuitSignalsTold = g_sdlQuitSignals;
+// What woke the wait is in the counter and the window handed over, read after the pipe is drained: news that
+// comes later leaves the pipe full for the next wait.
+static void SdlTellWhatWoke() {
     char drained[64];
     while (g_sdlSignalPipe[0] >= 0 && read(g_sdlSignalPipe[0], drained, sizeof drained) > 0) {
     }
+    if (uintptr_t gone = g_sdlWatchedGone.exchange(0)) SdlXNoteGone(gone);
+    if (g_sdlQuitSignalsTold == g_sdlQuitSignals) return;
+    g_sdlQuitSignalsTold = g_sdlQuitSignals;
     SdlAskAllToClose();
 }
 
 void BackendPumpEvents() {
     SdlEndInOrder();
-    SdlTellQuitSignals();
+    SdlTellWhatWoke();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
@@ -214,7 +233,7 @@ void BackendPumpEvents() {
 
 int BackendWaitForEvents(DWORD milliseconds) {
     int timeout = milliseconds == INFINITE ? -1 : (int)(milliseconds > 0x7FFFFFFF ? 0x7FFFFFFF : milliseconds);
-    if (g_sdlQuitSignalsTold != g_sdlQuitSignals) return 1;
+    if (g_sdlQuitSignalsTold != g_sdlQuitSignals || g_sdlWatchedGone.load()) return 1;
     if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return 1;
     int woken = SdlXWait(timeout);
     if (woken >= 0) return woken;

@@ -7,6 +7,11 @@
 #include "platform/common/backend.h"
 #include "platform/common/windows.h"
 
+// Threads: every function here runs on the main thread but SdlHandOverGoneWindow, which the watching thread
+// that SdlXWatchForeignWindow starts calls through ForeignWindowDestroyed. The X error handler runs on the
+// thread whose connection had the error, and returns at once on the watching thread's; the quit signals'
+// handler runs on whichever thread the signal lands on, and only ends the process or counts and writes the pipe.
+
 struct BackendWindow {
     SDL_Window* sdl;    // null until the pixel format is set, or the window is shown without one
     bool focusPending;  // the focus was asked for before X could give it: taken when the window shows
@@ -47,9 +52,14 @@ int SdlWaylandKeyIsReal(int press);
 // (not once an X error or its destruction named it), its size, and the screen's root window.
 bool SdlXWindowSize(uintptr_t window, int* width, int* height);
 uintptr_t SdlXRootWindow();
-// Ends the process with 0 as soon as another program's window that it draws in is destroyed, whatever its
-// main thread is doing (one window: the first asked for).
+// Starts a thread that waits for the destruction of another program's window that the program draws in, and
+// tells ForeignWindowDestroyed of it, whatever the main thread is doing (one window: the first asked for).
 void SdlXWatchForeignWindow(uintptr_t window);
+// On the watching thread: hands the window over to the main thread and wakes its wait for events; the main
+// thread's next look at its events finds the window gone.
+void SdlHandOverGoneWindow(uintptr_t window);
+// Notes another program's X window as gone, once.
+void SdlXNoteGone(uintptr_t window);
 // Asks X to tell of the destruction of another program's window that an SDL window draws in.
 void SdlWatchXWindow(SDL_Window* window);
 // A raw X event that SDL passes on: a destroyed window is noted.

@@ -3,13 +3,13 @@
 #include <poll.h>
 #include <pthread.h>
 #include <stdio.h>
-#include <unistd.h>
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
 
+#include "platform/sdl/foreign_window.h"
 #include "platform/sdl/sdl_platform.h"
 
 static bool SdlX11Of(SDL_Window* window, Display** display, Window* x11) {
@@ -26,10 +26,13 @@ static bool SdlX11Of(SDL_Window* window, Display** display, Window* x11) {
 static std::vector<unsigned long> g_sdlGoneXWindows;
 static Display* g_sdlXQueries = nullptr;
 
-static Display* volatile g_sdlXWatch = nullptr;
+// The watching thread's own connection: set before the thread starts and never changed, so that both threads
+// may read it.
+static Display* g_sdlXWatch = nullptr;
 
 static int SdlXError(Display* display, XErrorEvent* error) {
-    // The watch's own question about a window that has gone already: its thread sees the answer.
+    // The watch's own question about a window that has gone already, on the watching thread, which sees the
+    // answer: the state below is the main thread's.
     if (display == g_sdlXWatch) return 0;
     // An error about another program's window that the stand-in draws in (X's, or GLX's of its drawable): that
     // window is gone.
@@ -131,10 +134,14 @@ void SdlWatchXWindow(SDL_Window* window) {
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
+void SdlXNoteGone(uintptr_t window) {
+    if (!SdlXGone(window)) g_sdlGoneXWindows.push_back((unsigned long)window);
+}
+
 void SdlXEvent(const SDL_SysWMmsg* message) {
     if (!message || message->subsystem != SDL_SYSWM_X11) return;
     const XEvent& event = message->msg.x11.event;
-    if (event.type == DestroyNotify) g_sdlGoneXWindows.push_back(event.xdestroywindow.window);
+    if (event.type == DestroyNotify) SdlXNoteGone(event.xdestroywindow.window);
 }
 
 uintptr_t SdlXGoneWindow(size_t index) {
@@ -174,21 +181,22 @@ bool SdlXHoldWindow(SDL_Window* window, bool hold) {
 // Mesa's software GLX (22.3) reads the size of the window it draws in with XGetGeometry and uses it without
 // looking whether the call failed: once the window has gone it takes whatever its variables held, and a frame
 // then allocates and clears a framebuffer of that size, which can take seconds. Loading the GL driver on a
-// busy machine can take as long. Neither lets the program hear of the window's end in time, so a thread on a
-// connection of its own waits for it: when another program's window that the program draws in is destroyed,
-// the process ends there and then, with 0. Nothing of the program's is left to put back: its drawing went
-// with the window, it changed no display mode, and the X server frees the rest with its connections.
+// busy machine can take as long. Neither lets the main thread hear of the window's end in time, so a thread on
+// a connection of its own waits for it and tells the program there and then (ForeignWindowDestroyed), which
+// decides what it means. The thread then ends; its connection stays open, so that no later connection takes
+// its address.
 static void* SdlWatchForeignWindow(void* data) {
     Window window = (Window)(uintptr_t)data;
     Display* display = g_sdlXWatch;
     XSelectInput(display, window, StructureNotifyMask);
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes)) _exit(0);
-    for (;;) {
+    bool there = XGetWindowAttributes(display, window, &attributes);
+    while (there) {
         XEvent event;
         XNextEvent(display, &event);
-        if (event.type == DestroyNotify && event.xdestroywindow.window == window) _exit(0);
+        there = event.type != DestroyNotify || event.xdestroywindow.window != window;
     }
+    ForeignWindowDestroyed((uintptr_t)window);
     return nullptr;
 }
 

@@ -1,5 +1,5 @@
 // The XScreenSaver hack's entry point: its options, the window it is handed, the folder of its star picture,
-// and its clock and failures. The stand-in's main hands its arguments over as one line.
+// and its clock, failures and the end of its window. The stand-in's main hands its arguments over as one line.
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/sdl/foreign_window.h"
 #include "platform/win32.h"
 #include "scene/star_folder.h"
 #include "saver/saver.h"
@@ -19,6 +20,12 @@ int64_t SaverClock() {
 }
 
 void ReportSaverFailure(SaverMode, const char* text) { fprintf(stderr, "galaxies: %s\n", text); }
+
+// The daemon's window (or a preview's) is gone: the hack ends there and then, with 0, whatever its main thread
+// is doing, which may be a frame that Mesa's software GLX spends seconds on, or the GL driver's loading. Nothing
+// of the hack's is left to put back: its drawing went with the window, it changed no display mode, and the X
+// server frees the rest with its connections.
+void ForeignWindowDestroyed(uintptr_t) { _exit(0); }
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     SaverOptions options = DefaultSaverOptions();

@@ -390,7 +390,7 @@ static const std::vector<ContractCase> kCases = {
     {"destroy-partner-in-destroy", DestroyPartnerInDestroy,
      "WM_DESTROY; WM_SHOWWINDOW 0; WM_DESTROY; DestroyWindow of the other in WM_DESTROY 1; IsWindow of the first 0; "
      "IsWindow of the second 0",
-     {{"sdl", nullptr, "another program's X window goes later, as an event: the saver's foreign-window cases"},
+     {{"sdl", nullptr, "another program's X window goes later, as an event: the probe's foreign-gone case"},
       {"web", nullptr, kNoForeignWindow}}},
 };
 // clang-format on

@@ -6,11 +6,11 @@
 OUT=${OUT:-}
 APP_PID=""
 APP_CODE=""
-# More to say when a test fails, after the program's output: the log of a compositor, say.
+# More to say when a test fails, after the program's output: the log of a compositor, say. FAIL_STEP, a
+# command, is run last, before the test ends and stops the display's own programs, to keep and tell more of
+# what the failure found (the Wine driver's state of Wine, say; its output goes to stderr).
 FAIL_NOTE=""
-# A command that keeps what a failure leaves of the display's own programs, run by fail() before the test
-# ends and stops them: the Wine driver's state of Wine, say.
-FAIL_EVIDENCE=""
+FAIL_STEP=""
 
 # on_exit COMMAND: runs COMMAND when the test ends, before those given earlier (once, however often given).
 # The program is stopped first of all.
@@ -36,8 +36,27 @@ fail() {
   echo "  program output: $OUT/app.log" >&2
   [ -f "$OUT/app.log" ] && tail -n 30 "$OUT/app.log" | sed 's/^/  | /' >&2
   [ -n "$FAIL_NOTE" ] && echo "  $FAIL_NOTE" >&2
-  [ -n "$FAIL_EVIDENCE" ] && $FAIL_EVIDENCE >&2
+  # Once: a step that fails ends the test here.
+  local step=$FAIL_STEP
+  FAIL_STEP=""
+  [ -n "$step" ] && eval "$step" >&2
   exit 1
+}
+
+# tell_threads PID...: what each process is doing, thread by thread: its state, the kernel call it waits in
+# and that call's arguments (a poll's timeout, say), and the process's signals: pending, blocked, ignored and
+# caught, which tell a SIGTERM that never came from one that came and was not acted on.
+tell_threads() {
+  local p t
+  for p in "$@"; do
+    [ -r "/proc/$p/cmdline" ] || continue
+    echo "$p: $(tr '\0' ' ' <"/proc/$p/cmdline")"
+    echo "    signals: $(grep -E '^(SigPnd|ShdPnd|SigBlk|SigIgn|SigCgt):' "/proc/$p/status" 2>/dev/null | tr -s '\t\n' '  ')"
+    for t in /proc/"$p"/task/*; do
+      echo "    thread ${t##*/}: $(sed 's/.*) //' "$t/stat" 2>/dev/null | cut -d' ' -f1) $(cat "$t/wchan" 2>/dev/null)" \
+        "(syscall $(cat "$t/syscall" 2>/dev/null))"
+    done
+  done
 }
 
 # poll SECONDS WHAT COMMAND...: waits until COMMAND succeeds, failing with WHAT when it never does.

@@ -52,7 +52,7 @@ wine_evidence() {
   echo "  Wine's state: $e (processes.txt, wine-processes.txt, wineserver.txt, windows.txt)"
   wine_null_driver "$OUT/app.log" || true
 }
-FAIL_EVIDENCE=wine_evidence
+FAIL_STEP=wine_evidence
 
 # The saver's cases: saver_layout DATA lays the folder out for a 1024x768 screen; saver_start ARGS... starts
 # the saver as Windows starts it, by its path from another working folder, its output added to OUT/app.log.

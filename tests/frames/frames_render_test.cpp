@@ -483,11 +483,13 @@ TEST(FramesOutput, VanishedFolderStopsAtOnceLeavingOnlyWholeFrames) {
     }
     fs::rename(out, gone);
     ToolRun run = WaitForTool(running);
-    // Files open when the folder moved are finished there, under their temporary names only.
+    // Files open when the folder moved are finished there, in the run's own hidden folder only, which
+    // moved with it.
     for (const std::string& name : FolderNames(gone)) {
         if (name[0] == '.') {
-            EXPECT_EQ(name.substr(name.size() - 5), ".part") << name;
-            fs::remove(gone / name);
+            EXPECT_EQ(name.rfind(".galaxy-frames-", 0), 0u) << name;
+            EXPECT_TRUE(fs::is_directory(gone / name)) << name;
+            fs::remove_all(gone / name);
         }
     }
     int whole = ExpectWholeFramesFromTheFirst(gone, 64, 48, kSmallRunFrames);

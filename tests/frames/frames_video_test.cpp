@@ -2,6 +2,7 @@
 // number of jobs, the progress line, a resumed run, and a render split into parts and joined.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <pty.h>
 #include <sched.h>
 #include <signal.h>
@@ -508,6 +509,40 @@ TEST(FramesResume, AChangedArgumentStartsAfresh) {
     fs::remove_all(work);
 }
 
+// A resumed run's folder is one live run's: a second run on the same output is refused with the first's
+// host and process id, and the first goes on unharmed.
+TEST(FramesResume, ASecondRunWhileTheFirstLivesIsRefusedNamingIt) {
+    fs::path work = MakeTempFolder();
+    // Twice the frames of the others, so that the first is still drawing when the second asks.
+    std::vector<std::string> longer = kResumable;
+    longer[3] = "1200";
+    std::vector<std::string> whole = longer;
+    whole.insert(whole.end(), {"--video", (work / "whole.mp4").string()});
+    ASSERT_EQ(RunTool(whole).status, 0);
+    fs::path video = work / "run.mp4";
+    std::vector<std::string> resumable = longer;
+    resumable.insert(resumable.end(), {"--video", video.string(), "--resume", "--jobs", "1"});
+    RunningTool first = StartTool(resumable);
+    fs::path parts = video.string() + ".parts";
+    // Bounded only so that a tool that never gets there fails the test instead of hanging it.
+    for (int i = 0; i < 30000 && !fs::exists(parts / "record"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ToolRun second = RunTool(resumable);
+    char host[256] = {0};
+    gethostname(host, sizeof host - 1);
+    EXPECT_EQ(second.status, 1) << second.err;
+    EXPECT_EQ(second.err, "galaxy-frames: " + parts.string() + " is in use by process " + std::to_string(first.pid) +
+                              " on host " + host + "; run again once it has ended\n");
+    EXPECT_EQ(waitpid(first.pid, nullptr, WNOHANG), 0) << "the first ended before the second was answered";
+    ToolRun done = WaitForTool(first);
+    EXPECT_EQ(done.status, 0) << done.err;
+    EXPECT_EQ(done.err, "");
+    EXPECT_TRUE(DecodedFrames(Quoted(video)) == DecodedFrames(Quoted(work / "whole.mp4")));
+    EXPECT_FALSE(fs::exists(parts));
+    fs::remove_all(work);
+}
+
 // Part I of N, each in a folder of its own as on machines of their own; of 600 frames (15 chunks), or of
 // `frames`.
 fs::path MakePart(const fs::path& work, const std::string& seed, int index, int parts,
@@ -651,6 +686,54 @@ TEST(FramesParts, MorePartsThanChunksLeaveAPartEmptyAndTheJoinKnowsIt) {
     }
     ToolRun named = RunTool({"--join", (work / "j.mp4").string(), made[2], (work / "none.mp4").string(), made[4]});
     EXPECT_EQ(named.err, "galaxy-frames: part 3 of 4 is missing before " + made[4] + ", which is part 4\n");
+    fs::remove_all(work);
+}
+
+// Nodes in PID namespaces of their own give their tasks the same process id: two parts, each the first
+// process of its namespace, render side by side into one folder, and their join is the one-process render.
+TEST(FramesParts, TwoPartsOfTheSameProcessIdInOneFolderBothSucceed) {
+    fs::path work = MakeTempFolder();
+    std::string expected = WholeRunFrames(work);
+    fs::create_directory_symlink(fs::absolute("Data"), work / "Data");
+    std::vector<pid_t> children;
+    for (int index = 1; index <= 2; ++index) {
+        std::string part = std::to_string(index);
+        pid_t child = fork();
+        if (child == 0) {
+            if (chdir(work.c_str()) != 0) {
+                _exit(126);
+            }
+            int out = open(("out-" + part).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int err = open(("err-" + part).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            dup2(err, 2);
+            std::vector<std::string> words = {
+                "unshare", "--pid", "--fork", "--mount-proc", "sh", "-c", "echo $$; exec \"$0\" \"$@\"", GALAXY_FRAMES};
+            words.insert(words.end(), kResumable.begin(), kResumable.end());
+            words.insert(words.end(), {"--jobs", "2", "--video", "part-" + part + ".mp4", "--part", part + "/2"});
+            std::vector<char*> argv;
+            for (std::string& word : words) {
+                argv.push_back(word.data());
+            }
+            argv.push_back(nullptr);
+            execvp("unshare", argv.data());
+            _exit(127);
+        }
+        children.push_back(child);
+    }
+    for (size_t i = 0; i < children.size(); ++i) {
+        int status = 0;
+        waitpid(children[i], &status, 0);
+        std::string part = std::to_string(i + 1);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "part " << part << ": " << ReadWholeFile(work / ("err-" + part));
+        EXPECT_EQ(ReadWholeFile(work / ("out-" + part)), "1\n") << "each the first process of its namespace";
+        EXPECT_EQ(ReadWholeFile(work / ("err-" + part)), "");
+    }
+    ToolRun join = RunTool(
+        {"--join", (work / "joined.mp4").string(), (work / "part-1.mp4").string(), (work / "part-2.mp4").string()});
+    ASSERT_EQ(join.status, 0) << join.err;
+    EXPECT_TRUE(DecodedFrames(Quoted(work / "joined.mp4")) == expected);
     fs::remove_all(work);
 }
 

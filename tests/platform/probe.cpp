@@ -1,7 +1,8 @@
 // A small Win32 program over the stand-in that prints what reaches it, for the tests that drive it in Xvfb.
 // Command line: "window" | "fullscreen" | "box ok|error|yesno|okcancel [TEXT]" | "owned-box" | "x-error" |
 // "stray-keys" | "stray-keys-only" | "contract" (the Win32 contract's cases, tests/contract) |
-// "signal-at-start" | "fullscreen-signal" (SIGTERM raised first thing, or once the display mode is asked for).
+// "signal-at-start" | "fullscreen-signal" (SIGTERM raised first thing, or once the display mode is asked for) |
+// "foreign-gone" (a child in an X window of the probe's own, which it destroys from another thread).
 #include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include <SDL.h>
 #include <X11/Xlib.h>
@@ -208,6 +210,72 @@ static void ProvokeXError() {
     Say("survived the X error");
 }
 
+// Another program's window, as a screensaver's preview is: an X window of the probe's own connection, in
+// which a child of the stand-in's draws with GL while the main thread waits for messages. A thread of the
+// probe's destroys the X window; the child must go with it, its procedure hearing WM_DESTROY, as a child does
+// when Windows destroys its parent.
+static LRESULT CALLBACK ForeignChildProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DESTROY) {
+        Say("WM_DESTROY of the child");
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+static std::chrono::steady_clock::time_point g_foreignDestroyed;
+
+static void DestroyForeignWindow(Display* display, Window host) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    g_foreignDestroyed = std::chrono::steady_clock::now();
+    XDestroyWindow(display, host);
+    XSync(display, False);
+}
+
+static int RunForeignChild() {
+    XInitThreads();
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return Say("fail XOpenDisplay"), 2;
+    Window host = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 320, 240, 0, 0, 0);
+    XMapWindow(display, host);
+    XSync(display, False);
+    WNDCLASSA c = {};
+    c.style = CS_OWNDC;
+    c.lpfnWndProc = ForeignChildProc;
+    c.hInstance = GetModuleHandleA(nullptr);
+    c.lpszClassName = "ProbeChild";
+    RegisterClassA(&c);
+    HWND child = CreateWindowExA(0, "ProbeChild", "Probe Child", WS_CHILD | WS_VISIBLE, 0, 0, 320, 240,
+                                 (HWND)(uintptr_t)host, nullptr, c.hInstance, nullptr);
+    HDC dc = child ? GetDC(child) : nullptr;
+    PIXELFORMATDESCRIPTOR pfd = ContractFormat();
+    int format = dc ? ChoosePixelFormat(dc, &pfd) : 0;
+    HGLRC context = format && SetPixelFormat(dc, format, &pfd) ? wglCreateContext(dc) : nullptr;
+    if (!context || !wglMakeCurrent(dc, context)) return Say("fail the child's GL context"), 2;
+    glClear(GL_COLOR_BUFFER_BIT);
+    SwapBuffers(dc);
+    Say("ready");
+    std::thread destroyer(DestroyForeignWindow, display, host);
+    MSG msg = {};
+    for (;;) {
+        if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
+            continue;
+        }
+        if (msg.message == WM_QUIT) break;
+        DispatchMessageA(&msg);
+    }
+    destroyer.join();
+    auto heard =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_foreignDestroyed).count();
+    Say("quit %d, %.0f ms after the X window's destruction; IsWindow of the child %d", (int)msg.wParam, heard,
+        IsWindow(child));
+    wglMakeCurrent(nullptr, nullptr);
+    wglDeleteContext(context);
+    XCloseDisplay(display);
+    return 0;
+}
+
 // The contract's rows on the stand-in. The keys of a box come from outside, as a user's: the test presses the
 // key named here once the box is up. A box that cannot be drawn, and another program's window that goes, are
 // cases of their own here (the table says which).
@@ -228,6 +296,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
         return 3;
     }
     if (what.rfind("box ", 0) == 0) return RunBox(what.substr(4));
+    if (what == "foreign-gone") return RunForeignChild();
     bool fullscreen = what == "fullscreen" || what == "fullscreen-signal";
     if (fullscreen) {
         DEVMODEA mode = {};

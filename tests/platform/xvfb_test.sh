@@ -229,6 +229,16 @@ TABLE
     grep -E '^(WM_CLOSE|quit 0|WM_DESTROY)' "$OUT/app.log" | cut -d' ' -f1 | tr '\n' ' ' |
       grep -q -x 'WM_CLOSE quit WM_DESTROY ' || fail "not WM_CLOSE, the quit message, then WM_DESTROY"
     ;;
+  foreign-gone)
+    # A child drawing in another program's X window goes with it, its procedure told, while the program waits
+    # for messages.
+    xvfb_start 1024x768x24 "$outroot/$case_name"
+    app_start "$probe" foreign-gone
+    app_wait_exit 10
+    log_has '^WM_DESTROY of the child$' || fail "the child's procedure never heard WM_DESTROY"
+    log_has '^quit 0, [0-9]+ ms after .*; IsWindow of the child 0$' || fail "the child outlived its X window"
+    [ "$APP_CODE" = 0 ] || fail "the probe exited with $APP_CODE"
+    ;;
   fullscreen-refused)
     xvfb_start 1024x768x16 "$outroot/$case_name"
     app_start "$probe" fullscreen

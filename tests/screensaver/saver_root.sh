@@ -41,30 +41,19 @@ saver_processes() {
     ours "$p" && running "$p" && echo "$p"
   done
 }
-# What each of them is doing, thread by thread: its state, the kernel call it waits in and that call's
-# arguments (a poll's timeout, say), and the process's signals: pending, blocked, ignored and caught, which
-# tell a SIGTERM that never came from one that came and was not acted on.
+# What each of them is doing, thread by thread (tell_threads).
 tell_processes() {
-  local p t
-  for p in $(saver_processes); do
-    [ -r "/proc/$p/cmdline" ] || continue
-    echo "$p: $(tr '\0' ' ' <"/proc/$p/cmdline")"
-    echo "    signals: $(grep -E '^(SigPnd|ShdPnd|SigBlk|SigIgn|SigCgt):' "/proc/$p/status" 2>/dev/null | tr -s '\t\n' '  ')"
-    for t in /proc/"$p"/task/*; do
-      echo "    thread ${t##*/}: $(sed 's/.*) //' "$t/stat" 2>/dev/null | cut -d' ' -f1) $(cat "$t/wchan" 2>/dev/null)" \
-        "(syscall $(cat "$t/syscall" 2>/dev/null))"
-    done
-  done
+  # shellcheck disable=SC2046
+  tell_threads $(saver_processes)
 }
 # A failure keeps, beside the screenshot, the window tree and what the case's processes were doing.
-eval "screen_fail() $(declare -f fail | tail -n +2)"
-fail() {
+keep_failure() {
   xwininfo -root -tree >"$OUT/failure-tree.txt" 2>&1
   tell_processes >"$OUT/failure-processes.txt" 2>&1
-  echo "  window tree: $OUT/failure-tree.txt; processes: $OUT/failure-processes.txt" >&2
-  sed 's/^/  | /' "$OUT/failure-processes.txt" >&2
-  screen_fail "$@"
+  echo "  window tree: $OUT/failure-tree.txt; processes: $OUT/failure-processes.txt"
+  sed 's/^/  | /' "$OUT/failure-processes.txt"
 }
+FAIL_STEP=keep_failure
 
 # stars_in NAME GEOMETRY: a screenshot's part (WxH+X+Y) as OUT/NAME.png has coloured stars. Counted, not as a
 # share of the area: a scenario whose galaxies are far and small lights less than a thousandth of a big window.
@@ -111,6 +100,8 @@ CONFIG
   "$reaper" "$OUT/reaped.txt" xscreensaver --no-splash --log "$OUT/daemon.log" >/dev/null 2>&1 &
   DAEMON_PID=$!
   poll 20 "the daemon to answer" daemon_up
+  # "XScreenSaver 6.06"
+  DAEMON_VERSION=$(xscreensaver-command -version 2>/dev/null | sed -n 's/^XScreenSaver \([0-9][0-9.]*\).*/\1/p')
 }
 daemon_stop() {
   [ -n "${DAEMON_PID:-}" ] && { xscreensaver-command -exit >/dev/null 2>&1 || kill "$DAEMON_PID"; wait "$DAEMON_PID" || true; }
@@ -132,19 +123,29 @@ activate() {
 caught_sigterm() { (( 0x$(sed -n 's/^SigCgt:\t*//p' "/proc/$1/status" 2>/dev/null || echo 0) & 0x4000 )); }
 # signal_pending PID: a signal waits to be delivered to it.
 signal_pending() { grep -qE '^(SigPnd|ShdPnd):[[:space:]]*0*[1-9a-f]' "/proc/$1/status" 2>/dev/null; }
-# deactivate: every hack gone within two seconds, and within one second of the daemon's telling it.
-# The daemon's helper (xscreensaver-gfx 6.06) takes SIGTERM with a handler that resets itself and leaves the
-# work to its event loop. A SIGTERM that lands just before the loop blocks in poll is acted on only when
-# poll next returns, at the loop's next timer or X event: seen on two busy cores, the helper with its
-# SIGTERM handler spent, no signal pending, asleep in poll with a timeout of 3.3 s, the daemon's log saying
-# it had killed the helper, and the helper never telling its hacks, which rightly drew on in a window that
-# was still there. Only in that state does the helper get longer (ten seconds) to tell them; the hacks
-# are then judged from its telling them.
+# gfx_lost_sigterm: the daemon's helper (xscreensaver-gfx 6.06) is in the state where it lost a SIGTERM. It
+# takes SIGTERM with a handler that resets itself and leaves the work to its event loop. A SIGTERM that lands
+# just before the loop blocks in poll is acted on only when poll next returns, at the loop's next timer or X
+# event: seen on two busy cores, the helper with its SIGTERM handler spent, no signal pending, asleep in poll
+# with a timeout of 3.3 s, the daemon's log saying it had killed the helper, and the helper never telling its
+# hacks, which rightly drew on in a window that was still there. Only in that state does the helper get
+# longer (ten seconds) to tell them; the hacks are then judged from its telling them.
+gfx_lost_sigterm() {
+  local helper
+  helper=$(sed -n 's/.*: pid \([0-9]*\): launched xscreensaver-gfx.*/\1/p' "$OUT/daemon.log" | tail -n1)
+  [ -n "$helper" ] && running "$helper" && ours "$helper" && ! caught_sigterm "$helper" &&
+    ! signal_pending "$helper" && grep -q "pid $helper: killing xscreensaver-gfx" "$OUT/daemon.log" &&
+    echo "$helper"
+}
+# deactivate: every hack gone within two seconds, and within one second of the daemon's telling it. With
+# xscreensaver 6.06, whose helper may lose its SIGTERM (gfx_lost_sigterm), the helper found so gets ten.
 deactivate() {
   local start
   start=$(date +%s%N)
   xscreensaver-command -deactivate >/dev/null 2>&1
-  local answered=$((($(date +%s%N) - start) / 1000000)) told="" now helper="" late=""
+  [ "$DAEMON_VERSION" = 6.06 ] || echo "  NOTE: xscreensaver ${DAEMON_VERSION:-of no version told}, not 6.06:" \
+    "no allowance for a lost SIGTERM, the hacks are held to the plain two seconds"
+  local answered=$((($(date +%s%N) - start) / 1000000)) told="" now helper late=""
   # When the daemon said it was stopping the hacks, to tell its own time from theirs.
   while ! all_gone "${PIDS[@]}"; do
     now=$((($(date +%s%N) - start) / 1000000))
@@ -152,10 +153,7 @@ deactivate() {
     [ -n "$told" ] && [ $((now - told)) -gt 1000 ] &&
       fail "the hacks ${PIDS[*]} outlived the daemon's SIGTERM by a second (it stopped them at $told ms)"
     if [ -z "$told" ] && [ $now -gt 2000 ] && [ -z "$late" ]; then
-      helper=$(sed -n 's/.*: pid \([0-9]*\): launched xscreensaver-gfx.*/\1/p' "$OUT/daemon.log" | tail -n1)
-      if [ -n "$helper" ] && running "$helper" && ours "$helper" && ! caught_sigterm "$helper" &&
-        ! signal_pending "$helper" &&
-        grep -q "pid $helper: killing xscreensaver-gfx" "$OUT/daemon.log"; then
+      if [ "$DAEMON_VERSION" = 6.06 ] && helper=$(gfx_lost_sigterm); then
         late=$now
         echo "  NOTE: xscreensaver-gfx $helper took its SIGTERM but had not acted on it 2 s after -deactivate"
         tell_processes >"$OUT/late-helper.txt" 2>&1

@@ -21,8 +21,8 @@ wine_prefix() {
 # wine_null_driver LOG: true, and says why, when Wine's log shows that the session's desktop process
 # (explorer.exe /desktop) loaded the X11 driver and dropped it at once, as when its XOpenDisplay fails: Wine
 # then puts every window of the session on its null driver, where nothing is drawn, no box shows and each
-# returns -1. Seen a few times in a hundred first processes of a session on a loaded machine, with the
-# session's Xvfb up and listening; Wine 8.0 logs nothing more of it. It needs the log's err channel on.
+# returns -1. A DISPLAY that names no server (":" or a gone one) does that; Wine 8.0 logs nothing more of
+# it. It needs the log's err channel on.
 wine_null_driver() {
   grep -q 'winediag:nodrv_CreateWindow' "$1" 2>/dev/null || return 1
   echo "  Wine's desktop could not open the X display and fell back to its null driver ($1):" >&2

@@ -66,6 +66,8 @@ failed=()
 contract() {
   local out=$tools/out/contract display status
   mkdir -p "$out"
+  # The background child truncates it only once it runs: a last run's number passed the wait, with DISPLAY ":".
+  rm -f "$out/display"
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$out/display" 2>"$out/xvfb.log" &
   local xvfb=$!
   for _ in $(seq 200); do [ -s "$out/display" ] && break; sleep 0.05; done
