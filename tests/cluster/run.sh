@@ -144,6 +144,7 @@ case_apart() {
   all_completed "$array" "$join"
   same_as_one_machine
   no_hidden_files
+  echo "apart: $(grep -h '^part ' "$dir"/part-*.log | tr '\n' ';')"
 }
 
 # A job array larger than the render: 8 parts of 7 chunks.
@@ -205,8 +206,9 @@ case_lost() {
   log=$(cat "$dir/part-1.log")
   [ "$(awk '/^part 1 of / {print $NF}' <<<"$log" | sort -u | wc -l)" = 2 ] ||
     fail "part 1 did not run on two nodes: $(tr '\n' ';' <<<"$log")"
-  grep -q 'resuming with [1-9][0-9]* of [0-9]* chunks done' <<<"$log" ||
+  grep -q 'resuming with [1-9][0-9]* of [0-9]* chunks* done' <<<"$log" ||
     fail "part 1 did not say it reused a chunk: $(tr '\n' ';' <<<"$log")"
+  echo "lost: part 1's log: $(tr '\n' ';' <<<"$log")"
 }
 
 for case in "${cases[@]}"; do
