@@ -42,17 +42,26 @@ expect_window() {
 }
 one_window() { [ "$(program_windows)" = 1 ]; }
 
-# pulse_until KEY WHAT CHECK...: short holds of KEY until CHECK holds. The zoom moves once per frame while the
-# key is down, so a long hold can run past the sizes looked for (and past the camera) between two
-# screenshots; short holds, each followed by a look, cannot. A press through wtype takes a third of a second.
-pulse_until() {
-  local key=$1 what=$2
+# look_until WHAT STEP CHECK...: STEP (a command line) between looks until CHECK holds, for at most 30 s.
+look_until() {
+  local what=$1 step=$2
   shift 2
   local deadline=$((SECONDS + 30))
   until "$@" >/dev/null 2>&1; do
-    [ "$SECONDS" -ge "$deadline" ] && fail "timed out after 30s waiting for $what (last $LAST_SHOT: spread $SPREAD)"
-    press "$key" 0.05
+    [ "$SECONDS" -ge "$deadline" ] &&
+      fail "timed out after 30s waiting for $what (last $LAST_SHOT: $LIT lit pixels, spread $SPREAD)"
+    eval "$step"
   done
+}
+# pulse_until KEY WHAT CHECK...: short holds of KEY until CHECK holds. The zoom moves once per frame while the
+# key is down, so a long hold can run past the sizes looked for (and past the camera) between two
+# screenshots; short holds, each followed by a look, cannot. A press through wtype takes a third of a second.
+pulse_until() { look_until "$2" "press $1 0.05" "${@:3}"; }
+# hold_until KEY WHAT CHECK...: KEY held down while looking, until CHECK holds.
+hold_until() {
+  key_down "$1"
+  look_until "$2" "sleep 0.05" "${@:3}"
+  key_up "$1"
 }
 
 expect_exit() {  # CODE WHAT
@@ -98,13 +107,18 @@ case $CASE in
     start_demo 1024x768x16 star
     answer "Start FullScreen?" no
     expect_window Quorlith window
+    # The field's size is its lit area, which goes with the square of its scale. Its spread (how far its lit
+    # pixels lie from their middle) does not: while the galaxies are two bright cores among a few lone stars,
+    # shrinking the cores leaves the lone stars most of the lit pixels, and the spread grows.
+    # Page Up is held until the field has shrunk: the galaxies' own motion can spread their stars faster than
+    # short presses, a few frames each, shrink them; and running past the mark only takes the field further.
     stats before
-    near=$SPREAD
-    pulse_until Prior "Page Up to shrink the star field below 70% of its spread $near" spread_below $((near * 7 / 10))
+    near=$LIT
+    hold_until Prior "Page Up to shrink the star field below half its lit area $near" lit_below $((near / 2))
     # The shot that met the mark is the one judged: a later one, with no key in between, shows only the
-    # animation, and a far field of a few dozen lit pixels changes its spread by half when one star flies out.
-    far=$SPREAD
-    pulse_until Next "Page Down to grow the star field above 140% of its spread $far" spread_above $((far * 14 / 10))
+    # animation.
+    far=$LIT
+    pulse_until Next "Page Down to grow the star field above twice its lit area $far" lit_above $((far * 2))
     escape_ends_with_27
     ;;
   fullscreen)

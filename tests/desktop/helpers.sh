@@ -124,5 +124,5 @@ stats() {
 }
 stars_shown() { stats stars stars; }
 differs_from() { stats moved && [ "$("$SHOTSTAT" diff "$OUT/$1.ppm" "$OUT/moved.ppm")" -ge 200 ]; }
-spread_below() { stats zoom && [ "$SPREAD" -lt "$1" ]; }
-spread_above() { stats zoom && [ "$SPREAD" -gt "$1" ]; }
+lit_below() { stats zoom && [ "$LIT" -lt "$1" ]; }
+lit_above() { stats zoom && [ "$LIT" -gt "$1" ]; }

@@ -175,7 +175,8 @@ box_reads() {
 }
 
 # press KEY [SECONDS]: a key held for a moment (or SECONDS), on the program's window. Natively each wtype
-# is a keyboard of its own, which lets its keys go when it ends: key_down is a press, key_up nothing.
+# is a keyboard of its own, which lets its keys go when it ends: key_down starts one that holds the key while
+# it reads the (empty) text to type from a pipe, and key_up closes the pipe.
 press() {
   local hold=${2:-0.15}
   if [ "$WAY" = native ]; then
@@ -185,11 +186,27 @@ press() {
     as_user xdotool keydown "$1" sleep "$hold" keyup "$1"
   fi
 }
+HELD_PID=""
 key_down() {
-  if [ "$WAY" = native ]; then press "$1"; else as_user xdotool keydown "$1"; fi
+  if [ "$WAY" = native ]; then
+    rm -f "$WORK/held"
+    mkfifo "$WORK/held"
+    as_user wtype -s 300 -P "$1" - -p "$1" <"$WORK/held" &
+    HELD_PID=$!
+    exec 5>"$WORK/held"
+    on_exit '[ -z "$HELD_PID" ] || kill "$HELD_PID" 2>/dev/null'
+  else
+    as_user xdotool keydown "$1"
+  fi
 }
 key_up() {
-  [ "$WAY" = native ] || as_user xdotool keyup "$1"
+  if [ "$WAY" = native ]; then
+    exec 5>&-
+    wait "$HELD_PID"
+    HELD_PID=""
+  else
+    as_user xdotool keyup "$1"
+  fi
 }
 
 # The compositor's windows of the program (app_id or X class APP_NAME), as "x y width height fullscreen title"

@@ -140,7 +140,13 @@ $expected
   ($OUT/box-$1.txt, $OUT/box-$1.png)"
 }
 
-window_ready() { inspect window "$1" | grep -q '^visible 1 foreground 1$'; }
+# window_ready TITLE [OLD]: the window titled TITLE, other than the one of handle OLD, is visible and in the
+# foreground.
+window_ready() {
+  local facts
+  facts=$(inspect window "$1") || return 1
+  grep -q '^visible 1 foreground 1$' <<<"$facts" && ! grep -q -x -F "handle ${2:-none}" <<<"$facts"
+}
 
 # The Win32 styles of the two modes.
 win32_style() { [ "$1" = fullscreen ] && echo popup || echo overlapped; }
@@ -150,12 +156,15 @@ is_mode() {  # window|fullscreen, of the window titled WIN_TITLE
 
 # window_of TITLE window|fullscreen: the window as Win32 sees it and its X window; sets WIN and AREA.
 # The client area is 640x480 unless Windows cut the window to the largest size a user could drag it to, as
-# it does on a 640x480 screen with a framed window.
+# it does on a 640x480 screen with a framed window. Each call waits for a window other than the last call's:
+# after F1 the old window, with the same title, stays until the program has handled the key.
+WIN_HANDLE=""
 window_of() {
   local facts=$OUT/window-$1.txt
-  poll 20 "a window titled \"$1\" in the foreground" window_ready "$1"
+  poll 20 "a window titled \"$1\" in the foreground${WIN_HANDLE:+ other than $WIN_HANDLE}" window_ready "$1" "$WIN_HANDLE"
   WIN_TITLE=$1
   inspect window "$1" >"$facts"
+  WIN_HANDLE=$(awk '/^handle/{print $2}' "$facts")
   local left top right bottom cw ch cx cy style maxw maxh
   read -r left top right bottom <<<"$(awk '/^outer/{print $2, $3, $4, $5}' "$facts")"
   read -r cw ch cx cy <<<"$(awk '/^client/{print $2, $3, $5, $6}' "$facts")"

@@ -3,6 +3,7 @@
 # DATA-DIR; see cases.sh for what a driver provides.
 source "$(dirname "${BASH_SOURCE[0]}")/../platform/xvfb.sh"
 GALAXIES=$1 PROBE=$2 XWIN=$3 SHOTSTAT=$4 DATA=$5
+WIN=""
 
 # start_demo SCREEN DATA [XVFB-ARGUMENT...]: the demo from a run folder of its own with that Data/Star.bmp
 # (see place_data), with no terminal to answer on.
@@ -15,12 +16,15 @@ start_demo() {
 
 box_shown() { box_exists "$1"; }
 box_gone() { ! box_exists "$1"; }
+# A box exists before it is on the screen: until a window manager has placed and mapped it, its rectangle
+# holds whatever was there, the last box's frame say.
+box_viewable() { box_exists "$1" && is_map_state "$(box_id "$1")" IsViewable; }
 
-# answer CAPTION yes|no|ok: waits for the box, keeps a picture of it in OUT/box-N.ppm, and answers it with
-# the key of its default button (Return) or of its Escape button.
+# answer CAPTION yes|no|ok: waits for the box on the screen, keeps a picture of it in OUT/box-N.ppm, and
+# answers it with the key of its default button (Return) or of its Escape button.
 BOXES=0
 answer() {
-  poll 20 "a box captioned \"$1\"" box_exists "$1"
+  poll 20 "a box captioned \"$1\" on the screen" box_viewable "$1"
   local id key=Return path
   [ "$2" = no ] && key=Escape
   id=$(box_id "$1")
@@ -65,9 +69,11 @@ is_mode() {  # window|fullscreen, of WIN
   [ "$1" = fullscreen ] && cursor_is hidden || cursor_is shown
 }
 
-# window_of TITLE window|fullscreen: waits for the window, checks where it is, and sets WIN and AREA.
+# window_of TITLE window|fullscreen: waits for the window, checks where it is, and sets WIN and AREA. Each
+# call is after the program opened a new window, and waits for one other than the last call's: after F1 the
+# old window, with the same title, stays on the screen until the program has handled the key.
 window_of() {
-  poll 20 "a window titled \"$1\" on the screen" window_shown "$1"
+  poll 20 "a window titled \"$1\" on the screen${WIN:+ other than $WIN}" window_shown "$1" "$WIN"
   read -r x y w h <<<"$(geometry "$WIN")"
   if [ -n "$WM" ] && [ "$2" = window ]; then
     # The manager places the window where it likes, around a client area of exactly 640x480.

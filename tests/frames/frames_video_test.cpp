@@ -707,8 +707,12 @@ TEST(FramesParts, TwoPartsOfTheSameProcessIdInOneFolderBothSucceed) {
             int err = open(("err-" + part).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(out, 1);
             dup2(err, 2);
-            std::vector<std::string> words = {
-                "unshare", "--pid", "--fork", "--mount-proc", "sh", "-c", "echo $$; exec \"$0\" \"$@\"", GALAXY_FRAMES};
+            // A user who is not root gets the namespaces inside a user namespace of their own.
+            std::vector<std::string> words = {"unshare", "--pid", "--fork", "--mount-proc"};
+            if (geteuid() != 0) {
+                words.insert(words.end(), {"--user", "--map-root-user"});
+            }
+            words.insert(words.end(), {"sh", "-c", "echo $$; exec \"$0\" \"$@\"", GALAXY_FRAMES});
             words.insert(words.end(), kResumable.begin(), kResumable.end());
             words.insert(words.end(), {"--jobs", "2", "--video", "part-" + part + ".mp4", "--part", part + "/2"});
             std::vector<char*> argv;

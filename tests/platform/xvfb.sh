@@ -89,10 +89,10 @@ is_map_state() { [ "$(map_state "$1")" = "$2" ]; }
 # The X window of an SDL window titled exactly NAME.
 window_id() { xdotool search --name "^$1\$" 2>/dev/null | head -n1; }
 window_exists() { [ -n "$(window_id "$1")" ]; }
-# window_shown NAME: a window titled NAME is on the screen (mapped, and still there), in WIN. The program
-# makes each window twice: hidden, and again once it knows its pixel format.
+# window_shown NAME [OLD]: a window titled NAME, other than the window OLD, is on the screen (mapped, and
+# still there), in WIN. The program makes each window twice: hidden, and again once it knows its pixel format.
 window_shown() {
-  WIN=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
+  WIN=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | grep -v -x -F "${2:-none}" | head -n1)
   [ -n "$(geometry "$WIN")" ]
 }
 

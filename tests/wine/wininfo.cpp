@@ -1,7 +1,7 @@
 // Reads the program's windows and message boxes from inside Wine, for the checks that X cannot see.
 // A console program of the test harness: run it with wine in the same prefix while the demo runs.
-//   wininfo window TITLE   prints: outer L T R B, client W H at X Y, the style kind, the largest window
-//                          size, whether visible and foreground
+//   wininfo window TITLE   prints: its handle, outer L T R B, client W H at X Y, the style kind, the largest
+//                          window size, whether visible and foreground
 //   wininfo box CAPTION    prints: its owner, whether foreground, then its text, icon and buttons, one a line
 //   wininfo answer STYLE   shows a box of that MB_ style number and prints the button that answered it
 //                          (how Wine's boxes answer keys, for comparing with the stand-in's)
@@ -50,6 +50,7 @@ static int ShowWindowFacts(const char* title) {
     ClientToScreen(window, &origin);
     LONG style = GetWindowLongA(window, GWL_STYLE);
     LONG exStyle = GetWindowLongA(window, GWL_EXSTYLE);
+    printf("handle %p\n", (void*)window);
     printf("outer %ld %ld %ld %ld\n", outer.left, outer.top, outer.right, outer.bottom);
     printf("client %ld %ld at %ld %ld\n", client.right - client.left, client.bottom - client.top, origin.x, origin.y);
     printf("style %s clip %d appwindow %d windowedge %d\n", StyleKind(style),
