@@ -151,7 +151,7 @@ static bool TakeRunFolders(RenderRun* run, ChunkLedger* ledger) {
     return true;
 }
 
-bool PrepareChunkFolder(RenderRun* run, ChunkLedger* ledger) {
+bool PrepareChunkFolder(RenderRun* run, int firstChunk, int endChunk, ChunkLedger* ledger) {
     const FramesOptions* options = &run->options;
     if (!TakeRunFolders(run, ledger)) {
         return false;
@@ -186,7 +186,7 @@ bool PrepareChunkFolder(RenderRun* run, ChunkLedger* ledger) {
         if (DigestFiles(ChunkFiles(run, chunk), &digest) && digest == digests[(size_t)chunk]) {
             ledger->done[(size_t)chunk] = true;
             kept += "chunk " + std::to_string(chunk) + " " + digest + "\n";
-            ++reused;
+            reused += chunk >= firstChunk && chunk < endChunk;
         } else {
             fprintf(stderr, "galaxy-frames: chunk %d in %s is damaged or missing; rendering it again\n", chunk + 1,
                     run->folder.c_str());
@@ -196,7 +196,8 @@ bool PrepareChunkFolder(RenderRun* run, ChunkLedger* ledger) {
         return false;
     }
     if (reused) {
-        fprintf(stderr, "galaxy-frames: resuming with %d of %d chunks done\n", reused, run->plan.count);
+        fprintf(stderr, "galaxy-frames: resuming with %d of %d chunk%s done\n", reused, endChunk - firstChunk,
+                endChunk - firstChunk == 1 ? "" : "s");
     }
     return true;
 }

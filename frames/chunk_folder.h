@@ -27,9 +27,9 @@ std::string PalettePath(const RenderRun* run);
 
 // Sets up the chunks' folder after removing the leftovers of ended runs from where it goes: beside the
 // video, hidden and the run's own, or VIDEO.parts/ to resume, which one live run at a time may use; without
-// a video, in the --out folder or in TMPDIR. Fills in the chunks already done. True when it is ready;
-// prints the reason otherwise.
-bool PrepareChunkFolder(RenderRun* run, ChunkLedger* ledger);
+// a video, in the --out folder or in TMPDIR. Fills in the chunks already done, and says how many of the
+// run's own, firstChunk to endChunk - 1, it reuses. True when it is ready; prints the reason otherwise.
+bool PrepareChunkFolder(RenderRun* run, int firstChunk, int endChunk, ChunkLedger* ledger);
 
 // A chunk is done: into the record, and its hashes out once every one before it is out.
 void NoteChunkDone(const RenderRun* run, ChunkLedger* ledger, int chunk);

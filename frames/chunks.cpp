@@ -111,8 +111,9 @@ static std::string LabelValue(std::string text) {
 
 std::string FormatPartLabel(const PartLabel* label) {
     return "galaxy-frames part;part=" + std::to_string(label->index) + "/" + std::to_string(label->parts) +
-           ";version=" + LabelValue(label->version) + ";settings=" + LabelValue(label->settings) +
-           ";renderer=" + LabelValue(label->renderer) + ";encoder=" + LabelValue(label->encoder);
+           ";chunks=" + std::to_string(label->chunks) + ";version=" + LabelValue(label->version) +
+           ";settings=" + LabelValue(label->settings) + ";renderer=" + LabelValue(label->renderer) +
+           ";encoder=" + LabelValue(label->encoder);
 }
 
 bool ParsePartLabel(const std::string& text, PartLabel* label) {
@@ -135,6 +136,8 @@ bool ParsePartLabel(const std::string& text, PartLabel* label) {
         if (key == "part") {
             havePart = sscanf(value.c_str(), "%d/%d", &label->index, &label->parts) == 2 && label->index >= 1 &&
                        label->index <= label->parts;
+        } else if (key == "chunks") {
+            label->chunks = atoi(value.c_str()) > 0 ? atoi(value.c_str()) : 0;
         } else if (key == "version") {
             label->version = value;
             haveVersion = true;

@@ -48,6 +48,7 @@ bool ReadRecord(const std::string& path, const std::string& header, int count, s
 struct PartLabel {
     int index = 0;
     int parts = 0;
+    int chunks = 0;  // the whole render's, which tell the parts that have none; 0 when unknown
     std::string version;
     std::string settings;
     std::string renderer;

@@ -248,22 +248,21 @@ int RunCoordinator(const FramesOptions* options, int count, char** words) {
         return 1;
     }
     bool gif = IsGif(run);
+    int firstChunk = 0, endChunk = run->plan.count;
+    if (options->partCount) {
+        PartChunks(run->plan.count, options->partIndex, options->partCount, &firstChunk, &endChunk);
+        // A video of no frame is no video (ffmpeg cannot write a readable empty WebM), so a part with no
+        // chunk is no file, and the join knows from the other parts' labels that it has none.
+        if (firstChunk == endChunk) {
+            fprintf(stderr, "galaxy-frames: part %d of %d gets none of the render's %d chunk%s; it writes no file\n",
+                    options->partIndex, options->partCount, run->plan.count, run->plan.count == 1 ? "" : "s");
+            return 0;
+        }
+    }
     if (options->video) {
         int refused = CheckVideoOutput(run);
         if (refused) {
             return refused;
-        }
-    }
-    int firstChunk = 0, endChunk = run->plan.count;
-    if (options->partCount) {
-        PartChunks(run->plan.count, options->partIndex, options->partCount, &firstChunk, &endChunk);
-        if (firstChunk == endChunk) {
-            fprintf(stderr,
-                    "galaxy-frames: the render has %d chunk%s of %d frames, too few for %d parts (try --part I/%d or "
-                    "fewer) (try --help)\n",
-                    run->plan.count, run->plan.count == 1 ? "" : "s", run->plan.chunkFrames, options->partCount,
-                    run->plan.count);
-            return 2;
         }
     }
     int chunks = endChunk - firstChunk;
@@ -276,7 +275,7 @@ int RunCoordinator(const FramesOptions* options, int count, char** words) {
     if (options->outDir && !PrepareOutFolder(options->outDir)) {
         return 1;
     }
-    if (!PrepareChunkFolder(run, &c.ledger)) {
+    if (!PrepareChunkFolder(run, firstChunk, endChunk, &c.ledger)) {
         return 1;
     }
     VideoOutput final;

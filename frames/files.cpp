@@ -179,36 +179,50 @@ int WriteWholeText(const std::string& path, const std::string& text) {
     return WriteWholeFile(path.c_str(), (const unsigned char*)text.data(), text.size());
 }
 
-int RunForOutput(const std::string& program, const std::vector<std::string>& words, std::string* out) {
-    int file = memfd_create("galaxy-frames-output", MFD_CLOEXEC);
+OutputRun StartForOutput(const std::string& program, const std::vector<std::string>& words) {
+    OutputRun run;
+    run.file = memfd_create("galaxy-frames-output", MFD_CLOEXEC);
     int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (file < 0 || nothing < 0) {
-        return 0;
+    if (run.file >= 0 && nothing >= 0) {
+        std::vector<char*> arguments = SpawnArguments(words);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, nothing, 0);
+        posix_spawn_file_actions_adddup2(&actions, run.file, 1);
+        posix_spawn_file_actions_adddup2(&actions, nothing, 2);
+        if (posix_spawn(&run.child, program.c_str(), &actions, nullptr, arguments.data(), environ) != 0) {
+            run.child = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
     }
-    std::vector<char*> arguments = SpawnArguments(words);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, nothing, 0);
-    posix_spawn_file_actions_adddup2(&actions, file, 1);
-    posix_spawn_file_actions_adddup2(&actions, nothing, 2);
-    pid_t child = -1;
-    int failed = posix_spawn(&child, program.c_str(), &actions, nullptr, arguments.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(nothing);
+    if (nothing >= 0) {
+        close(nothing);
+    }
+    return run;
+}
+
+int FinishOutput(OutputRun* run, std::string* out) {
     int status = 0;
-    if (!failed) {
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    if (run->child > 0) {
+        while (waitpid(run->child, &status, 0) < 0 && errno == EINTR) {
         }
     }
     out->clear();
     char buffer[4096];
-    if (lseek(file, 0, SEEK_SET) == 0) {
-        for (ssize_t got; (got = read(file, buffer, sizeof buffer)) > 0;) {
+    if (run->file >= 0 && lseek(run->file, 0, SEEK_SET) == 0) {
+        for (ssize_t got; (got = read(run->file, buffer, sizeof buffer)) > 0;) {
             out->append(buffer, (size_t)got);
         }
     }
-    close(file);
-    return !failed && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (run->file >= 0) {
+        close(run->file);
+    }
+    return run->child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+int RunForOutput(const std::string& program, const std::vector<std::string>& words, std::string* out) {
+    OutputRun run = StartForOutput(program, words);
+    return FinishOutput(&run, out);
 }
 
 std::string AbsolutePath(const std::string& path) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <stddef.h>
+#include <sys/types.h>
 
 #include <string>
 #include <vector>
@@ -31,6 +32,15 @@ std::string FindOnPath(const char* program);
 // Runs `program` with `words` (its name first), its standard input and error on /dev/null, and gives what
 // it wrote to its standard output. Nonzero when it exited with 0.
 int RunForOutput(const std::string& program, const std::vector<std::string>& words, std::string* out);
+
+// The same in two steps, so that several programs run at once: started, its output going to a file in
+// memory, and then waited for and read.
+struct OutputRun {
+    pid_t child = -1;
+    int file = -1;
+};
+OutputRun StartForOutput(const std::string& program, const std::vector<std::string>& words);
+int FinishOutput(OutputRun* run, std::string* out);
 
 // The path from the working folder's, when it is relative.
 std::string AbsolutePath(const std::string& path);

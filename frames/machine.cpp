@@ -1,6 +1,7 @@
 // The machine's cores and memory, and the share of them a render's workers take.
 #include "frames/machine.h"
 
+#include <errno.h>
 #include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -19,12 +20,25 @@ static const double kEncoderFrames = 40;
 static const double kBaseAddressSpace = 1.5 * (1 << 30);
 static const double kThreadStack = 8 << 20;
 
+int CoresOfTask(int allowed, const char* cpusPerTask) {
+    if (!cpusPerTask || *cpusPerTask < '1' || *cpusPerTask > '9') {
+        return allowed;
+    }
+    char* end = nullptr;
+    errno = 0;
+    long cpus = strtol(cpusPerTask, &end, 10);
+    return *end == 0 && errno == 0 && cpus < allowed ? (int)cpus : allowed;
+}
+
 int AllowedCores() {
     cpu_set_t allowed;
+    int cores = 1;
     if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-        return CPU_COUNT(&allowed);
+        cores = CPU_COUNT(&allowed);
     }
-    return 1;
+    // Slurm's --cpus-per-task binds no cores where the site has neither task/affinity nor cgroups: the
+    // task still sees the whole node, so the count it was given is the limit.
+    return CoresOfTask(cores, getenv("SLURM_CPUS_PER_TASK"));
 }
 
 int DefaultJobsForCores(int cores) { return cores / 2 > 1 ? cores / 2 : 1; }

@@ -3,8 +3,10 @@
 
 #include "frames/options.h"
 
-// The cores this process may run on.
+// The cores this process may use: those it may run on, and no more than SLURM_CPUS_PER_TASK where that
+// is a whole number from 1. CoresOfTask is the rule, from the two.
 int AllowedCores();
+int CoresOfTask(int allowed, const char* cpusPerTask);
 
 // The workers the cores give: one for every two cores, at least one. Each has its share of the cores
 // for its rasteriser's threads, and its encoder's threads fill the gaps (docs/benchmarks.md).

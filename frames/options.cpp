@@ -201,8 +201,8 @@ static int CheckVideoSettings(FramesOptions* options, char* error, size_t errorS
     if (gif) {
         if (options->rate && 100 % options->rate != 0) {
             snprintf(error, errorSize,
-                     "a GIF's frames last whole hundredths of a second, so --rate must divide 100 (1, 2, 4, 5, "
-                     "10, 20, 25, 50 or 100), not %d",
+                     "a GIF's frames last whole hundredths of a second, so --rate must divide 100: 1, 2, 4, 5, "
+                     "10, 20, 25, 50 or 100, not %d",
                      options->rate);
             return 0;
         }

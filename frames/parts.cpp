@@ -9,6 +9,7 @@
 
 #include "frames/chunks.h"
 #include "frames/files.h"
+#include "frames/mp4_comment.h"
 #include "frames/run_lock.h"
 
 bool JoinChunks(VideoOutput* video, const std::vector<std::string>& files, const VideoFormat* format,
@@ -47,6 +48,7 @@ std::string LabelOfPart(const RenderRun* run) {
     PartLabel part;
     part.index = run->options.partIndex;
     part.parts = run->options.partCount;
+    part.chunks = run->plan.count;
     part.version = GALAXY_FRAMES_VERSION;
     part.settings = run->settings;
     part.renderer = ReadWholeText(run->folder + "/renderer");
@@ -54,29 +56,48 @@ std::string LabelOfPart(const RenderRun* run) {
     return FormatPartLabel(&part);
 }
 
-// The label a part's file carries, read with ffprobe; false when it has none.
-static bool ReadPartLabel(const std::string& ffprobe, const char* part, PartLabel* label) {
-    std::string out;
-    if (!RunForOutput(ffprobe,
-                      {"ffprobe", "-v", "error", "-show_entries", "format_tags", "-of", "default=nw=1",
-                       std::string("file:") + part},
-                      &out)) {
-        return false;
-    }
-    size_t at = 0;
-    while (at < out.size()) {
-        size_t end = out.find('\n', at);
-        std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        at = end == std::string::npos ? out.size() : end + 1;
-        std::string key = line.substr(0, line.find('='));
-        for (char& c : key) {
-            c = (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
-        }
-        if (key == "tag:comment" && ParsePartLabel(line.substr(line.find('=') + 1), label)) {
-            return true;
+// The labels the parts' files carry: an MP4's read from its boxes, any other's with ffprobe, all of them at
+// once, since each spends nearly all its time starting. ok[i] is false for a file with none.
+static void ReadPartLabels(const std::string& ffprobe, const std::vector<const char*>& parts,
+                           std::vector<PartLabel>* labels, std::vector<bool>* ok) {
+    labels->assign(parts.size(), PartLabel());
+    ok->assign(parts.size(), false);
+    std::vector<OutputRun> runs(parts.size());
+    for (size_t i = 0; i < parts.size(); ++i) {
+        std::string comment;
+        (*ok)[i] = ReadMp4Comment(parts[i], &comment) && ParsePartLabel(comment, &(*labels)[i]);
+        if (!(*ok)[i]) {
+            runs[i] = StartForOutput(ffprobe, {"ffprobe", "-v", "error", "-show_entries", "format_tags", "-of",
+                                               "default=nw=1", std::string("file:") + parts[i]});
         }
     }
-    return false;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        std::string out;
+        if ((*ok)[i] || !FinishOutput(&runs[i], &out)) {
+            continue;
+        }
+        size_t at = 0;
+        while (at < out.size() && !(*ok)[i]) {
+            size_t end = out.find('\n', at);
+            std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            at = end == std::string::npos ? out.size() : end + 1;
+            std::string key = line.substr(0, line.find('='));
+            for (char& c : key) {
+                c = (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
+            }
+            (*ok)[i] = key == "tag:comment" && ParsePartLabel(line.substr(line.find('=') + 1), &(*labels)[i]);
+        }
+    }
+}
+
+// Whether part `index` of the label's render has chunks: every part, when the label does not say.
+static bool PartHasChunks(const PartLabel* label, int index) {
+    if (label->chunks <= 0) {
+        return true;
+    }
+    int first = 0, end = 0;
+    PartChunks(label->chunks, index, label->parts, &first, &end);
+    return first < end;
 }
 
 int JoinParts(const FramesOptions* options) {
@@ -88,74 +109,98 @@ int JoinParts(const FramesOptions* options) {
                 "install them with: sudo apt-get install ffmpeg\n");
         return 1;
     }
-    std::vector<PartLabel> labels;
-    std::vector<std::string> files;
+    // A part with no chunk has no file, so a name that is not there may be one; the labels tell.
+    std::vector<const char*> parts;
+    const char* absent = nullptr;
     for (int i = 0; i < options->joinCount; ++i) {
         const char* part = options->joinParts[i];
-        PartLabel label;
         if (access(part, R_OK) != 0) {
-            fprintf(stderr, "galaxy-frames: cannot read the part %s: %s\n", part, strerror(errno));
-            return 2;
-        }
-        if (!ReadPartLabel(ffprobe, part, &label)) {
-            fprintf(stderr, "galaxy-frames: %s is not a part that galaxy-frames --part made\n", part);
-            return 2;
+            if (errno != ENOENT) {
+                fprintf(stderr, "galaxy-frames: cannot read the part %s: %s\n", part, strerror(errno));
+                return 2;
+            }
+            absent = absent ? absent : part;
+            continue;
         }
         if (strchr(part, '\n')) {
             fprintf(stderr, "galaxy-frames: the part's name %s holds a line break, which ffmpeg cannot read\n", part);
             return 2;
         }
-        const PartLabel& first = labels.empty() ? label : labels[0];
+        parts.push_back(part);
+    }
+    if (parts.empty()) {
+        fprintf(stderr, "galaxy-frames: cannot read the part %s: %s\n", absent, strerror(ENOENT));
+        return 2;
+    }
+    std::vector<PartLabel> labels;
+    std::vector<bool> labelled;
+    ReadPartLabels(ffprobe, parts, &labels, &labelled);
+    const PartLabel& first = labels[0];
+    // Every part that has chunks comes before the parts after it.
+    int next = 1;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const char* part = parts[i];
+        const PartLabel& label = labels[i];
+        if (!labelled[i]) {
+            fprintf(stderr, "galaxy-frames: %s is not a part that galaxy-frames --part made\n", part);
+            return 2;
+        }
         if (label.version != first.version) {
             fprintf(stderr, "galaxy-frames: %s was made by galaxy-frames %s, and %s by %s\n", part,
-                    label.version.c_str(), options->joinParts[0], first.version.c_str());
+                    label.version.c_str(), parts[0], first.version.c_str());
             return 2;
         }
         if (label.settings != first.settings) {
-            fprintf(stderr, "galaxy-frames: %s is of another render (%s) than %s (%s)\n", part, label.settings.c_str(),
-                    options->joinParts[0], first.settings.c_str());
+            fprintf(stderr, "galaxy-frames: %s is of another render than %s (%s, not %s)\n", part, parts[0],
+                    label.settings.c_str(), first.settings.c_str());
             return 2;
         }
         if (label.parts != first.parts) {
             fprintf(stderr, "galaxy-frames: %s is part %d of %d, and %s one of %d\n", part, label.index, label.parts,
-                    options->joinParts[0], first.parts);
+                    parts[0], first.parts);
             return 2;
         }
         if (label.renderer != first.renderer || label.encoder != first.encoder) {
             fprintf(stderr,
                     "galaxy-frames: warning: %s was drawn by %s and encoded by %s, %s by %s and %s; identical "
                     "frames need the same Mesa and ffmpeg\n",
-                    part, label.renderer.c_str(), label.encoder.c_str(), options->joinParts[0], first.renderer.c_str(),
+                    part, label.renderer.c_str(), label.encoder.c_str(), parts[0], first.renderer.c_str(),
                     first.encoder.c_str());
         }
-        for (size_t j = 0; j < labels.size(); ++j) {
+        for (size_t j = 0; j < i; ++j) {
             if (labels[j].index == label.index) {
-                fprintf(stderr, "galaxy-frames: %s and %s are both part %d of %d\n", options->joinParts[j], part,
-                        label.index, label.parts);
+                fprintf(stderr, "galaxy-frames: %s and %s are both part %d of %d\n", parts[j], part, label.index,
+                        label.parts);
                 return 2;
             }
         }
-        if (label.index != (int)labels.size() + 1) {
-            fprintf(stderr, "galaxy-frames: part %d of %d is missing before %s, which is part %d\n",
-                    (int)labels.size() + 1, label.parts, part, label.index);
+        for (int missing = next; missing < label.index; ++missing) {
+            if (PartHasChunks(&first, missing)) {
+                fprintf(stderr, "galaxy-frames: part %d of %d is missing before %s, which is part %d\n", missing,
+                        label.parts, part, label.index);
+                return 2;
+            }
+        }
+        next = label.index + 1;
+    }
+    for (int missing = next; missing <= first.parts; ++missing) {
+        if (PartHasChunks(&first, missing)) {
+            fprintf(stderr, "galaxy-frames: part %d of %d is missing after %s\n", missing, first.parts, parts.back());
             return 2;
         }
-        labels.push_back(label);
+    }
+    std::vector<std::string> files;
+    for (const char* part : parts) {
         files.push_back(AbsolutePath(part));
     }
-    if ((int)labels.size() != labels[0].parts) {
-        fprintf(stderr, "galaxy-frames: part %d of %d is missing after %s\n", (int)labels.size() + 1, labels[0].parts,
-                options->joinParts[options->joinCount - 1]);
-        return 2;
-    }
     VideoFormat format = FormatOfName(options->join);
-    if (format.extension != FormatOfName(options->joinParts[0]).extension) {
+    if (format.extension != FormatOfName(parts[0]).extension) {
         fprintf(stderr, "galaxy-frames: the parts are .%s files, so the joined video must be one too, not %s\n",
-                FormatOfName(options->joinParts[0]).extension.c_str(), options->join);
+                FormatOfName(parts[0]).extension.c_str(), options->join);
         return 2;
     }
     RenderSettings settings;
-    if (ParseRenderSettings(labels[0].settings, &settings)) {
+    if (ParseRenderSettings(first.settings, &settings)) {
         format = FormatOfParts(options->join, &settings);
     }
     signal(SIGPIPE, SIG_IGN);

@@ -17,5 +17,7 @@ bool JoinChunks(VideoOutput* video, const std::vector<std::string>& files, const
 // The label that part --part I/N of this run carries in its file.
 std::string LabelOfPart(const RenderRun* run);
 
-// --join OUT PART...: the parts of one render, each once and in order, joined without encoding. Its exit status.
+// --join OUT PART...: the parts of one render, each once and in order, joined without encoding. A part that
+// has no chunk has no file: the labels of the others tell which, and it may be missing, named or not. Its
+// exit status.
 int JoinParts(const FramesOptions* options);

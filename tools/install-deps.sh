@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, when any is missing.
-# Usage: tools/install-deps.sh [build|virtual|test|windows|clang|all|web|cpus|fresh|format|package|diffoscope|screensaver]
+# Usage: tools/install-deps.sh [build|virtual|test|windows|clang|all|web|cpus|fresh|format|package|diffoscope|screensaver|cluster]
 # (build: the program; virtual: with a virtual display for run.sh; test: what ./test.sh builds and runs;
 # windows: the Windows build and its tests under Wine; clang: the fuzz targets and the Clang build of the
 # state hashes; all: every one of those; web: the web page, its browsers and its tests; cpus: builds for other CPUs; fresh: what
 # tools/fresh-machine-check.sh needs; format: the style checker; package: what tools/package.sh needs, the
 # three builds' compilers too; diffoscope: to explain two builds that differ; screensaver: the screensaver's
-# tests with the real daemons, whose brand-new root installs them again for itself)
+# tests with the real daemons, whose brand-new root installs them again for itself; cluster: a Slurm
+# cluster on this machine for galaxy-frames' parts)
 # Each group below is a list of packages; each use names the groups it takes, so a new package goes into
 # the group of the use that needs it, and a new use is a new group and a line in the case below.
 set -euo pipefail
@@ -52,6 +53,9 @@ package=(dpkg-dev lintian desktop-file-utils appstream zip unzip wixl msitools f
 # visual helper, MATE's screensaver on a session bus, monitors made with xrandr.
 screensaver=(libx11-dev mmdebstrap xscreensaver xscreensaver-gl mate-screensaver dbus dbus-x11
   dconf-gsettings-backend libglib2.0-bin x11-xserver-utils)
+# A Slurm cluster on this machine for galaxy-frames' parts: its daemons, clients and munge, and the
+# namespaces' tools (ip, unshare, nsenter).
+cluster=(slurmctld slurmd slurm-client munge iproute2 util-linux)
 # Why two builds differ, file by file (without its recommends, which are a few hundred packages).
 diffoscope=(diffoscope-minimal)
 
@@ -68,9 +72,10 @@ case $what in
   format) packages=("${format[@]}") ;;
   package) packages=("${build[@]}" "${windows[@]}" emscripten "${package[@]}") ;;
   diffoscope) packages=("${diffoscope[@]}") ;;
+  cluster) packages=("${cluster[@]}") ;;
   screensaver) packages=("${build[@]}" "${windows[@]}" emscripten "${package[@]}" "${virtual[@]}" "${screensaver[@]}") ;;
   *)
-    echo "usage: tools/install-deps.sh [build|virtual|test|windows|clang|all|web|cpus|fresh|format|package|diffoscope|screensaver]" >&2
+    echo "usage: tools/install-deps.sh [build|virtual|test|windows|clang|all|web|cpus|fresh|format|package|diffoscope|screensaver|cluster]" >&2
     exit 2
     ;;
 esac

@@ -12,6 +12,7 @@
 #include "sim/sim.h"
 #include "tests/frames/run_tool.h"
 #include "frames/files.h"
+#include "frames/machine.h"
 #include "frames/options.h"
 
 namespace {
@@ -139,8 +140,8 @@ const BadArguments kBadArguments[] = {
     {{"--seed", "1", "--video", "a.mp4", "--rate", "0"},
      "--rate needs a whole number of frames a second from 1 to 1000, not '0'"},
     {{"--seed", "1", "--video", "a.gif", "--rate", "30"},
-     "a GIF's frames last whole hundredths of a second, so --rate must divide 100 (1, 2, 4, 5, 10, 20, 25, 50 or "
-     "100), not 30"},
+     "a GIF's frames last whole hundredths of a second, so --rate must divide 100: 1, 2, 4, 5, 10, 20, 25, 50 or "
+     "100, not 30"},
     {{"--seed", "1", "--jobs", "0"}, "--jobs needs a whole number from 1 to 256, not '0'"},
     {{"--seed", "1", "--video", "a.mp4", "--part", "3/2"}, "--part needs I/N with I from 1 to N, not '3/2'"},
     {{"--seed", "1", "--video", "a.mp4", "--part", "0/2"}, "--part needs I/N with I from 1 to N, not '0/2'"},
@@ -176,6 +177,7 @@ TEST(FramesTool, BadArgumentsGiveOneLineAndStatusTwo) {
         EXPECT_EQ(run.status, 2) << bad.message;
         EXPECT_EQ(run.out, "") << bad.message;
         EXPECT_EQ(run.err, "galaxy-frames: " + error + " (try --help)\n");
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '('), 1) << "one bracket: " << run.err;
     }
 }
 
@@ -264,6 +266,32 @@ TEST(FramesTool, VideoWithoutFfmpegSaysHowToInstallItBeforeSetUp) {
               "sudo apt-get install ffmpeg\n");
     EXPECT_FALSE(std::filesystem::exists(work / "run.mp4"));
     std::filesystem::remove_all(work);
+}
+
+struct TaskCores {
+    const char* cpusPerTask;  // SLURM_CPUS_PER_TASK, or null when it is not set
+    int cores;                // of the 8 the process may run on
+};
+
+// Slurm's count for the task limits the cores where it binds none; a count that is no whole number from 1
+// is not Slurm's, and changes nothing.
+TEST(FramesCores, SlurmsCpusPerTaskLimitsTheCoresItIsSmallerThan) {
+    const TaskCores cases[] = {{nullptr, 8},
+                               {"2", 2},
+                               {"1", 1},
+                               {"8", 8},
+                               {"16", 8},
+                               {"0", 8},
+                               {"-2", 8},
+                               {"", 8},
+                               {"two", 8},
+                               {"2x", 8},
+                               {" 2", 8},
+                               {"+2", 8},
+                               {"99999999999999999999", 8}};
+    for (const TaskCores& c : cases) {
+        EXPECT_EQ(CoresOfTask(8, c.cpusPerTask), c.cores) << (c.cpusPerTask ? c.cpusPerTask : "(not set)");
+    }
 }
 
 TEST(FrameFileNames, SortInFrameOrder) {

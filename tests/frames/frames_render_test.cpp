@@ -795,6 +795,24 @@ TEST(FramesTool, RunBeyondTheMachinesMemoryEndsWithALineNamingSizeAndThreads) {
     }
 }
 
+// Where Slurm binds no cores, its count for the task sets the default encoder threads, as the cores the
+// tool may run on do: seen in the refusal that names them.
+TEST(FramesTool, SlurmsCpusPerTaskSetsTheDefaultThreads) {
+    auto refusal = [](const std::vector<std::string>& environment) {
+        std::vector<std::string> all = {"GALAXY_FRAMES_TEST_MEMORY_BYTES=1000000000"};
+        all.insert(all.end(), environment.begin(), environment.end());
+        fs::path work = MakeTempFolder();
+        ToolRun run = RunTool(
+            {"--seed", "1", "--frames", "20", "--size", "8192x8192", "--out", (work / "out").string()}, "", nullptr,
+            all);
+        EXPECT_EQ(run.status, 1) << run.err;
+        fs::remove_all(work);
+        return run.err.substr(0, run.err.find(" need about"));
+    };
+    EXPECT_EQ(refusal({"SLURM_CPUS_PER_TASK=1"}), "galaxy-frames: 8192x8192 frames with 1 encoder thread");
+    EXPECT_EQ(refusal({"SLURM_CPUS_PER_TASK=none"}), refusal({}));
+}
+
 void StandardOutputToAFullDisk() {
     int full = open("/dev/full", O_WRONLY);
     dup2(full, 1);

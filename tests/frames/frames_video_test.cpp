@@ -467,6 +467,25 @@ TEST(FramesResume, AnAlphaRunReusesOnlyAlphaChunks) {
     fs::remove_all(work);
 }
 
+// A part counts its own chunks: part 2 of 3 has 5 of the 15.
+TEST(FramesResume, APartCountsItsOwnChunks) {
+    fs::path work = MakeTempFolder();
+    fs::path video = work / "part.mp4";
+    RunningTool running = StartTool(Resumable(video, {"--part", "2/3", "--jobs", "1"}));
+    for (int i = 0; i < 30000 && FinishedChunks(video.string() + ".parts") < 1; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    kill(running.pid, SIGINT);
+    ASSERT_EQ(WaitForTool(running).status, 130);
+    int finished = FinishedChunks(video.string() + ".parts");
+    ASSERT_GE(finished, 1);
+    ASSERT_LT(finished, 5) << "the part ended before it was stopped";
+    ToolRun resumed = RunTool(Resumable(video, {"--part", "2/3"}));
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(resumed.err, "galaxy-frames: resuming with " + std::to_string(finished) + " of 5 chunks done\n");
+    fs::remove_all(work);
+}
+
 TEST(FramesResume, ADamagedChunkIsRenderedAgain) {
     fs::path work = MakeTempFolder();
     std::string expected = WholeRunFrames(work);
@@ -542,17 +561,18 @@ TEST(FramesResume, ASecondRunWhileTheFirstLivesIsRefusedNamingIt) {
     fs::remove_all(work);
 }
 
-// Part I of N, each in a folder of its own as on machines of their own; `more` are further arguments,
-// and the part's name follows them.
+// Part I of N, each in a folder of its own as on machines of their own; of 600 frames (15 chunks), or of
+// `frames`; `more` are further arguments, and the part's name follows them.
 fs::path MakePart(const fs::path& work, const std::string& seed, int index, int parts,
-                  const std::vector<std::string>& more = {}, const std::string& name = "part.mp4") {
-    fs::path folder = work /
-                      ("part" + std::to_string(index) + "-" + seed + (more.empty() ? "" : "-" + more[0].substr(2)));
+                  const std::string& frames = "600", const std::vector<std::string>& more = {},
+                  const std::string& name = "part.mp4") {
+    fs::path folder = work / ("part" + std::to_string(index) + "-of-" + std::to_string(parts) + "-" + seed +
+                              (more.empty() ? "" : "-" + more[0].substr(2)));
     fs::create_directory(folder);
     fs::create_directory_symlink(fs::absolute("Data"), folder / "Data");
     std::vector<std::string> arguments = {
-        "--seed", seed, "--frames", "600", "--size", "64x48",
-        "--rate", "20", "--video",  name,  "--part", std::to_string(index) + "/" + std::to_string(parts)};
+        "--seed", seed, "--frames", frames, "--size", "64x48",
+        "--rate", "20", "--video",  name,   "--part", std::to_string(index) + "/" + std::to_string(parts)};
     arguments.insert(arguments.end(), more.begin(), more.end());
     ToolRun run = RunTool(arguments, folder.string());
     EXPECT_EQ(run.status, 0) << run.err;
@@ -586,7 +606,7 @@ TEST(FramesParts, PartsWithAlphaJoinWithTheirAlpha) {
     ASSERT_EQ(RunTool(whole).status, 0);
     std::vector<std::string> join = {"--join", (work / "joined.webm").string()};
     for (int index = 1; index <= 2; ++index) {
-        join.push_back(MakePart(work, "1", index, 2, {"--alpha"}, "part.webm").string());
+        join.push_back(MakePart(work, "1", index, 2, "600", {"--alpha"}, "part.webm").string());
     }
     ToolRun run = RunTool(join);
     ASSERT_EQ(run.status, 0) << run.err;
@@ -595,11 +615,24 @@ TEST(FramesParts, PartsWithAlphaJoinWithTheirAlpha) {
               "1\n");
     EXPECT_TRUE(DecodedFrames(Quoted(work / "joined.webm"), "rgba", "-c:v libvpx-vp9") ==
                 DecodedFrames(Quoted(work / "whole.webm"), "rgba", "-c:v libvpx-vp9"));
-    fs::path opaque = MakePart(work, "1", 2, 2, {}, "part.webm");
+    fs::path opaque = MakePart(work, "1", 2, 2, "600", {}, "part.webm");
     ToolRun mixed = RunTool({"--join", (work / "mixed.webm").string(), join[2], opaque.string()});
     EXPECT_EQ(mixed.status, 2);
-    EXPECT_NE(mixed.err.find(" alpha=0) than "), std::string::npos) << mixed.err;
+    EXPECT_NE(mixed.err.find(" alpha=0, not "), std::string::npos) << mixed.err;
     EXPECT_FALSE(fs::exists(work / "mixed.webm"));
+    fs::remove_all(work);
+}
+
+// An MP4's label is read from its boxes, any other container's by ffprobe.
+TEST(FramesParts, PartsInMatroskaJoinToo) {
+    fs::path work = MakeTempFolder();
+    std::vector<std::string> whole = {"--seed", "1",      "--frames", "120",     "--size",
+                                      "64x48",  "--rate", "20",       "--video", (work / "whole.mkv").string()};
+    ASSERT_EQ(RunTool(whole).status, 0);
+    ToolRun run = RunTool({"--join", (work / "joined.mkv").string(), MakePart(work, "1", 1, 2, "120", {}, "part.mkv"),
+                           MakePart(work, "1", 2, 2, "120", {}, "part.mkv")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(DecodedFrames(Quoted(work / "joined.mkv")) == DecodedFrames(Quoted(work / "whole.mkv")));
     fs::remove_all(work);
 }
 
@@ -608,6 +641,24 @@ struct BadJoin {
     std::vector<int> parts;  // 1 to 3: seed 1's parts; 11: part 1 of seed 2
     const char* message;     // the start of the one line
 };
+
+// The case's parts joined into `joined`, after the name `first` when one is given: refused with status 2
+// and one line that starts with the case's words, and no video made.
+void ExpectJoinRefused(const BadJoin& c, std::map<int, std::string>& made, const fs::path& joined,
+                       const std::string& first = "") {
+    std::vector<std::string> arguments = {"--join", joined.string()};
+    if (!first.empty()) {
+        arguments.push_back(first);
+    }
+    for (int part : c.parts) {
+        arguments.push_back(made[part]);
+    }
+    ToolRun run = RunTool(arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.find(c.message), 0u) << run.err;
+    EXPECT_EQ(Lines(run.err), 1u) << run.err;
+    EXPECT_FALSE(fs::exists(joined));
+}
 
 TEST(FramesParts, PartsThatDoNotFitGiveTheReasonStatusTwoAndNoFile) {
     fs::path work = MakeTempFolder();
@@ -626,16 +677,7 @@ TEST(FramesParts, PartsThatDoNotFitGiveTheReasonStatusTwoAndNoFile) {
     };
     for (const BadJoin& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::path joined = work / "joined.mp4";
-        std::vector<std::string> arguments = {"--join", joined.string()};
-        for (int part : c.parts) {
-            arguments.push_back(made[part]);
-        }
-        ToolRun run = RunTool(arguments);
-        EXPECT_EQ(run.status, 2);
-        EXPECT_EQ(run.err.find(c.message), 0u) << run.err;
-        EXPECT_EQ(Lines(run.err), 1u) << run.err;
-        EXPECT_FALSE(fs::exists(joined));
+        ExpectJoinRefused(c, made, work / "joined.mp4");
         EXPECT_EQ(std::count_if(fs::directory_iterator(work), fs::directory_iterator(),
                                 [](const fs::directory_entry& e) { return e.is_regular_file(); }),
                   0);
@@ -643,7 +685,55 @@ TEST(FramesParts, PartsThatDoNotFitGiveTheReasonStatusTwoAndNoFile) {
     ToolRun twice = RunTool({"--join", (work / "j.mp4").string(), made[1], made[2], made[2], made[3]});
     EXPECT_NE(twice.err.find(" are both part 2 of 3"), std::string::npos) << twice.err;
     ToolRun seed = RunTool({"--join", (work / "j.mp4").string(), made[1], made[11], made[3]});
-    EXPECT_NE(seed.err.find("is of another render (seed=2 "), std::string::npos) << seed.err;
+    EXPECT_NE(seed.err.find("is of another render than " + made[1] + " (seed=2 "), std::string::npos) << seed.err;
+    fs::remove_all(work);
+}
+
+// 120 frames at 20 a second are 3 chunks of 40: of 4 parts, part 1 gets none, and parts 2 to 4 one each.
+TEST(FramesParts, MorePartsThanChunksLeaveAPartEmptyAndTheJoinKnowsIt) {
+    fs::path work = MakeTempFolder();
+    fs::path empty = work / "empty";
+    fs::create_directory(empty);
+    fs::create_directory_symlink(fs::absolute("Data"), empty / "Data");
+    ToolRun none = RunTool({"--seed", "1", "--frames", "120", "--size", "64x48", "--rate", "20", "--video", "part.mp4",
+                            "--part", "1/4", "--resume"},
+                           empty.string());
+    EXPECT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(none.err, "galaxy-frames: part 1 of 4 gets none of the render's 3 chunks; it writes no file\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(empty), fs::directory_iterator()), 1) << "only Data/ is there";
+    std::map<int, std::string> made;
+    for (int index = 2; index <= 4; ++index) {
+        made[index] = MakePart(work, "1", index, 4, "120").string();
+    }
+    made[12] = MakePart(work, "2", 2, 4, "120").string();
+    std::string absent = (empty / "part.mp4").string();
+    std::vector<std::string> whole = {"--seed", "1",      "--frames", "120",     "--size",
+                                      "64x48",  "--rate", "20",       "--video", (work / "whole.mp4").string()};
+    ASSERT_EQ(RunTool(whole).status, 0);
+    std::string expected = DecodedFrames(Quoted(work / "whole.mp4"));
+    const std::vector<std::string> joins[] = {{absent, made[2], made[3], made[4]}, {made[2], made[3], made[4]}};
+    for (const std::vector<std::string>& parts : joins) {
+        std::vector<std::string> arguments = {"--join", (work / "joined.mp4").string()};
+        arguments.insert(arguments.end(), parts.begin(), parts.end());
+        ToolRun run = RunTool(arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(DecodedFrames(Quoted(work / "joined.mp4")) == expected);
+        fs::remove(work / "joined.mp4");
+    }
+    const BadJoin cases[] = {
+        {"a part with a chunk missing", {2, 4}, "galaxy-frames: part 3 of 4 is missing before "},
+        {"the last part missing", {2, 3}, "galaxy-frames: part 4 of 4 is missing after "},
+        {"out of order", {3, 2, 4}, "galaxy-frames: part 2 of 4 is missing before "},
+        {"the first out of order", {2, 4, 3}, "galaxy-frames: part 3 of 4 is missing before "},
+        {"a part of another seed", {12, 3, 4}, "galaxy-frames: "},
+    };
+    for (const BadJoin& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectJoinRefused(c, made, work / "joined.mp4", absent);
+    }
+    ToolRun named = RunTool({"--join", (work / "j.mp4").string(), made[2], (work / "none.mp4").string(), made[4]});
+    EXPECT_EQ(named.err, "galaxy-frames: part 3 of 4 is missing before " + made[4] + ", which is part 4\n");
     fs::remove_all(work);
 }
 
