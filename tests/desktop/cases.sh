@@ -49,14 +49,29 @@ look_until() {
   local deadline=$((SECONDS + 30))
   until "$@" >/dev/null 2>&1; do
     [ "$SECONDS" -ge "$deadline" ] &&
-      fail "timed out after 30s waiting for $what (last $LAST_SHOT: $LIT lit pixels, spread $SPREAD)"
+      fail "timed out after 30s waiting for $what (last $LAST_SHOT: $LIT lit pixels, spread $SPREAD; holds of ${PULSE}s)"
     eval "$step"
   done
 }
 # pulse_until KEY WHAT CHECK...: short holds of KEY until CHECK holds. The zoom moves once per frame while the
 # key is down, so a long hold can run past the sizes looked for (and past the camera) between two
 # screenshots; short holds, each followed by a look, cannot. A press through wtype takes a third of a second.
-pulse_until() { look_until "$2" "press $1 0.05" "${@:3}"; }
+# On a loaded machine a frame can take longer than the hold, and the program does not see a key that goes
+# down and up within one pass of its loop: a hold after which the field grew by less than a tenth is
+# doubled, up to 0.8 s, a few frames even there.
+PULSE=0.05
+pulse_until() {
+  local key=$1 before=-1
+  PULSE=0.05
+  look_until "$2" 'pulse_step' "${@:3}"
+}
+pulse_step() {
+  if [ "$before" -ge 0 ] && [ "$LIT" -le $((before + before / 10)) ]; then
+    PULSE=$(awk -v h="$PULSE" 'BEGIN { h *= 2; if (h > 0.8) h = 0.8; print h }')
+  fi
+  before=$LIT
+  press "$key" "$PULSE"
+}
 # hold_until KEY WHAT CHECK...: KEY held down while looking, until CHECK holds.
 hold_until() {
   key_down "$1"
