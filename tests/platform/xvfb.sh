@@ -16,13 +16,19 @@ shot() {
   import -window root "$path" && echo "$path"
 }
 
+# The helper is waited for once the display has gone: a client stuck on the display ends with it.
+xvfb_stop() {
+  [ -z "$HELPER_PID" ] || kill "$HELPER_PID" 2>/dev/null
+  end_process "$XVFB_PID"
+  [ -z "$HELPER_PID" ] || wait "$HELPER_PID" 2>/dev/null
+}
+
 # xvfb_start SCREEN OUTDIR [XVFB-ARGUMENT...]
 xvfb_start() {
   OUT=${2:?xvfb_start needs an output folder}
   mkdir -p "$OUT"
   rm -f "$OUT"/*.png "$OUT"/*.log "$OUT/display" "$OUT/typed"
-  on_exit '[ -z "$XVFB_PID" ] || kill "$XVFB_PID" 2>/dev/null'
-  on_exit '[ -z "$HELPER_PID" ] || kill "$HELPER_PID" 2>/dev/null'
+  on_exit xvfb_stop
   # Xvfb picks a free display number itself and writes it once it takes connections. It must not reset
   # when its last client leaves: a client that connects during the reset (the window manager or the
   # program, just after a short-lived xdotool) is refused.
@@ -62,7 +68,9 @@ wm_start() {
     *) echo "unknown window manager $1" >&2; exit 2 ;;
   esac
   WM_PID=$!
-  on_exit '[ -z "$WM_PID" ] || kill "$WM_PID" 2>/dev/null'
+  # Killed outright: fluxbox's SIGTERM handler makes X calls, and when the signal comes while fluxbox waits for
+  # a reply, the handler waits for the lock of that same call, for ever. A manager has nothing to save.
+  on_exit 'end_process "$WM_PID" KILL'
   # A manager has started once it both frames windows and names itself on the root window (wm_running),
   # which the keys' tools need to ask it to iconify or activate one. The two come in either order: openbox
   # names itself before it has read its settings or loaded its theme, and before it handles a single request;
