@@ -52,6 +52,8 @@ wm_start() {
   # Both managers draw their titles through fontconfig, which on its first use after fonts came in builds its
   # caches: a manager doing that while it takes over the screen leaves new windows unmapped for long.
   HOME=$OUT fc-cache >/dev/null 2>&1
+  local check
+  check=$("${XWIN:?}" check-window) || fail "no window to see $1 start with"
   case $1 in
     fluxbox)
       # No wallpaper (its setter pops up a complaint without an image viewer), no toolbar, menus or keys.
@@ -74,9 +76,9 @@ wm_start() {
   # A manager has started once it both frames windows and names itself on the root window (wm_running),
   # which the keys' tools need to ask it to iconify or activate one. The two come in either order: openbox
   # names itself before it has read its settings or loaded its theme, and before it handles a single request;
-  # fluxbox frames windows before it names itself. Its framing is seen with a window of the test's own (and
-  # not at all when the manager ends first).
-  "${XWIN:?}" managed 15 "$WM_PID" 2>>"$OUT/wm.log" || fail "$1 did not start (its output: $OUT/wm.log)"
+  # fluxbox frames windows before it names itself. Its framing is seen with a window of the test's own, mapped
+  # before the manager starts (and not at all when the manager ends first).
+  "$XWIN" managed 15 "$WM_PID" "$check" 2>>"$OUT/wm.log" || fail "$1 did not start (its output: $OUT/wm.log)"
   poll 15 "$1 to name itself on the root window (its output: $OUT/wm.log)" wm_running
 }
 
