@@ -13,7 +13,8 @@ FAIL_NOTE=""
 FAIL_STEP=""
 
 # on_exit COMMAND: runs COMMAND when the test ends, before those given earlier (once, however often given).
-# The program is stopped first of all.
+# The program is stopped first of all, and waited for last, once the display it may be stuck on has gone.
+# Each step waits only for what it stopped itself (end_process): a bare `wait` would wait for every child.
 EXIT_STEPS=()
 on_exit() {
   local step
@@ -25,7 +26,14 @@ run_exit_steps() {
   [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
   local step
   for step in "${EXIT_STEPS[@]}"; do eval "$step" || true; done
-  wait 2>/dev/null
+  [ -z "$APP_PID" ] || wait "$APP_PID" 2>/dev/null
+}
+
+# end_process PID [SIGNAL]: stops a process of the test's own (none when PID is empty) and waits for it.
+end_process() {
+  [ -n "$1" ] || return 0
+  kill -"${2:-TERM}" "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
 }
 
 fail() {

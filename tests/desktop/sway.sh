@@ -60,7 +60,7 @@ EOF
   "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
     sway -c "$WORK/config" >"$OUT/sway.log" 2>&1 &
   SWAY_PID=$!
-  on_exit '[ -z "$SWAY_PID" ] || kill "$SWAY_PID" 2>/dev/null'
+  on_exit 'end_process "$SWAY_PID"'
   FAIL_NOTE="the compositor's output: $OUT/sway.log"
   local tries=300
   until [ -s "$WORK/session.env" ] && grep -q '^DISPLAY=' "$WORK/session.env"; do
@@ -194,7 +194,7 @@ key_down() {
     as_user wtype -s 300 -P "$1" - -p "$1" <"$WORK/held" &
     HELD_PID=$!
     exec 5>"$WORK/held"
-    on_exit '[ -z "$HELD_PID" ] || kill "$HELD_PID" 2>/dev/null'
+    on_exit 'end_process "$HELD_PID"'
   else
     as_user xdotool keydown "$1"
   fi

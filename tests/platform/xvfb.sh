@@ -16,13 +16,19 @@ shot() {
   import -window root "$path" && echo "$path"
 }
 
+# The helper is waited for once the display has gone: a client stuck on the display ends with it.
+xvfb_stop() {
+  [ -z "$HELPER_PID" ] || kill "$HELPER_PID" 2>/dev/null
+  end_process "$XVFB_PID"
+  [ -z "$HELPER_PID" ] || wait "$HELPER_PID" 2>/dev/null
+}
+
 # xvfb_start SCREEN OUTDIR [XVFB-ARGUMENT...]
 xvfb_start() {
   OUT=${2:?xvfb_start needs an output folder}
   mkdir -p "$OUT"
   rm -f "$OUT"/*.png "$OUT"/*.log "$OUT/display" "$OUT/typed"
-  on_exit '[ -z "$XVFB_PID" ] || kill "$XVFB_PID" 2>/dev/null'
-  on_exit '[ -z "$HELPER_PID" ] || kill "$HELPER_PID" 2>/dev/null'
+  on_exit xvfb_stop
   # Xvfb picks a free display number itself and writes it once it takes connections. It must not reset
   # when its last client leaves: a client that connects during the reset (the window manager or the
   # program, just after a short-lived xdotool) is refused.
@@ -46,6 +52,8 @@ wm_start() {
   # Both managers draw their titles through fontconfig, which on its first use after fonts came in builds its
   # caches: a manager doing that while it takes over the screen leaves new windows unmapped for long.
   HOME=$OUT fc-cache >/dev/null 2>&1
+  local check
+  check=$("${XWIN:?}" check-window) || fail "no window to see $1 start with"
   case $1 in
     fluxbox)
       # No wallpaper (its setter pops up a complaint without an image viewer), no toolbar, menus or keys.
@@ -62,13 +70,15 @@ wm_start() {
     *) echo "unknown window manager $1" >&2; exit 2 ;;
   esac
   WM_PID=$!
-  on_exit '[ -z "$WM_PID" ] || kill "$WM_PID" 2>/dev/null'
+  # Killed outright: fluxbox's SIGTERM handler makes X calls, and when the signal comes while fluxbox waits for
+  # a reply, the handler waits for the lock of that same call, for ever. A manager has nothing to save.
+  on_exit 'end_process "$WM_PID" KILL'
   # A manager has started once it both frames windows and names itself on the root window (wm_running),
   # which the keys' tools need to ask it to iconify or activate one. The two come in either order: openbox
   # names itself before it has read its settings or loaded its theme, and before it handles a single request;
-  # fluxbox frames windows before it names itself. Its framing is seen with a window of the test's own (and
-  # not at all when the manager ends first).
-  "${XWIN:?}" managed 15 "$WM_PID" 2>>"$OUT/wm.log" || fail "$1 did not start (its output: $OUT/wm.log)"
+  # fluxbox frames windows before it names itself. Its framing is seen with a window of the test's own, mapped
+  # before the manager starts (and not at all when the manager ends first).
+  "$XWIN" managed 15 "$WM_PID" "$check" 2>>"$OUT/wm.log" || fail "$1 did not start (its output: $OUT/wm.log)"
   poll 15 "$1 to name itself on the root window (its output: $OUT/wm.log)" wm_running
 }
 

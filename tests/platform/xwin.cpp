@@ -1,9 +1,8 @@
 // What the X tests need and xdotool cannot do: send the window manager's close request (WM_DELETE_WINDOW),
 // tell whether the pointer's cursor is hidden (fully transparent) where it is, and wait until a window manager
-// has started: until it frames a window of ours.
+// has started: until it frames a window of ours, mapped before it started.
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
-#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -18,45 +17,70 @@ static long long NowMs() {
 }
 
 // A manager names itself on the root window before it has read its settings or loaded its theme, and before it
-// has handled a single request; a window that it reparents into a frame shows that it is running. Gives 0 once
-// it is, 1 when the manager's process `pid` ends or `seconds` pass first.
-static int WaitForManager(Display* display, int seconds, pid_t pid) {
-    Window root = DefaultRootWindow(display);
-    XSetWindowAttributes attributes = {};
-    attributes.event_mask = StructureNotifyMask;
-    Window window = XCreateWindow(display, root, 0, 0, 16, 16, 0, CopyFromParent, InputOutput, CopyFromParent,
-                                  CWEventMask, &attributes);
+// has handled a single request; a window that it reparents into a frame shows that it is running. A window
+// mapped while openbox starts can be left unmanaged for good (its map request is lost), so the check window is
+// made before the manager starts (check-window), and kept after this client has gone: every manager frames
+// the windows already mapped when it takes over.
+static int MakeCheckWindow(Display* display) {
+    Window window = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 16, 16, 0, CopyFromParent, InputOutput,
+                                  CopyFromParent, 0, nullptr);
     XStoreName(display, window, "window manager check");
     XMapWindow(display, window);
-    XFlush(display);
-    long long deadline = NowMs() + seconds * 1000LL;
-    int framed = 0;
-    while (!framed) {
-        while (!framed && XPending(display)) {
-            XEvent event;
-            XNextEvent(display, &event);
-            framed = event.type == ReparentNotify && event.xreparent.window == window && event.xreparent.parent != root;
-        }
-        if (framed) break;
-        if (kill(pid, 0) != 0) {
-            fprintf(stderr, "xwin: the window manager (process %d) has ended\n", (int)pid);
-            return 1;
-        }
-        if (NowMs() >= deadline) {
-            fprintf(stderr, "xwin: no window manager framed a new window within %d s\n", seconds);
-            return 1;
-        }
-        usleep(10000);
-    }
-    XDestroyWindow(display, window);
+    XSetCloseDownMode(display, RetainPermanent);
+    XSync(display, False);
+    printf("0x%lx\n", (unsigned long)window);
     return 0;
+}
+
+static bool Framed(Display* display, Window window) {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return false;
+    if (children) XFree(children);
+    return parent != root;
+}
+
+// A child of the test's script that has ended stays a zombie until the script waits for it.
+static bool Running(pid_t pid) {
+    char path[64], line[256] = "";
+    snprintf(path, sizeof path, "/proc/%d/stat", (int)pid);
+    FILE* file = fopen(path, "r");
+    if (!file) return false;
+    bool read = fgets(line, sizeof line, file) != nullptr;
+    fclose(file);
+    const char* state = strrchr(line, ')');
+    return read && state && state[1] == ' ' && state[2] != 'Z';
+}
+
+// Gives 0 once the manager has framed the check window, 1 when the manager's process `pid` ends or `seconds`
+// pass first. The check window goes either way, with everything else its client left.
+static int WaitForManager(Display* display, int seconds, pid_t pid, Window window) {
+    long long deadline = NowMs() + seconds * 1000LL;
+    int status = -1;
+    while (status < 0) {
+        if (Framed(display, window)) {
+            status = 0;
+        } else if (!Running(pid)) {
+            fprintf(stderr, "xwin: the window manager (process %d) has ended\n", (int)pid);
+            status = 1;
+        } else if (NowMs() >= deadline) {
+            fprintf(stderr, "xwin: no window manager framed the window mapped before it within %d s\n", seconds);
+            status = 1;
+        } else {
+            usleep(10000);
+        }
+    }
+    XKillClient(display, window);
+    return status;
 }
 
 int main(int argc, char** argv) {
     bool cursor = argc == 2 && !strcmp(argv[1], "cursor");
-    bool managed = argc == 4 && !strcmp(argv[1], "managed");
-    if (!cursor && !managed && (argc != 3 || strcmp(argv[1], "close"))) {
-        fprintf(stderr, "usage: %s close WINDOW-ID | cursor | managed SECONDS MANAGER-PID\n", argv[0]);
+    bool check = argc == 2 && !strcmp(argv[1], "check-window");
+    bool managed = argc == 5 && !strcmp(argv[1], "managed");
+    if (!cursor && !check && !managed && (argc != 3 || strcmp(argv[1], "close"))) {
+        fprintf(stderr, "usage: %s close WINDOW-ID | cursor | check-window | managed SECONDS MANAGER-PID WINDOW-ID\n",
+                argv[0]);
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -65,8 +89,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (managed) {
-        int status = WaitForManager(display, atoi(argv[2]), (pid_t)atoi(argv[3]));
+        int status = WaitForManager(display, atoi(argv[2]), (pid_t)atoi(argv[3]), (Window)strtoul(argv[4], nullptr, 0));
         XSync(display, False);
+        XCloseDisplay(display);
+        return status;
+    }
+    if (check) {
+        int status = MakeCheckWindow(display);
         XCloseDisplay(display);
         return status;
     }
