@@ -9,7 +9,7 @@
 #include <string.h>
 #include <string>
 
-typedef WCHAR* (CDECL* DosName)(const char*);
+typedef WCHAR*(CDECL* DosName)(const char*);
 
 static std::wstring Wide(const char* text) {
     int size = MultiByteToWideChar(CP_UTF8, 0, text, -1, NULL, 0);
