@@ -24,7 +24,7 @@ lay_out() {
 # wine_start FOLDER PROGRAM ARGUMENTS...: PROGRAM (a Windows path, or a Unix one) started in FOLDER by
 # waitexit.exe, which writes its exit code as Windows reports it to APP_CODE_FILE for app_wait_exit; its
 # output added to OUT/app.log.
-# Wine 8.0's wineserver SIGKILLs a Unix process that outlives its Windows one briefly, as a GL exit does under load.
+# wine's status will not do: Wine 8.0's wineserver SIGKILLs a Unix side still exiting soon after the Windows exit.
 APP_CODE_FILE=$OUT/exit-code
 wine_start() {
   rm -f "$APP_CODE_FILE"

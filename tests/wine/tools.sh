@@ -1,8 +1,8 @@
 # wine_test_tools ROOT: builds what the Wine tests read the programs with into ROOT/build-wine-tests:
-# wininfo.exe, saverhost.exe, waitexit.exe and contract.exe (the Win32 contract's table), from a Windows build of their
-# own, so that a package's run needs none of the program's, and shotstat, the screenshot measures of the
-# Linux end-to-end tests, from this machine's build, so both judge the pictures alike. Sourced by the Wine
-# tests.
+# wininfo.exe, saverhost.exe, waitexit.exe and contract.exe (the Win32 contract's table), from a Windows
+# build of their own, so that a package's run needs none of the program's, and shotstat, the screenshot
+# measures of the Linux end-to-end tests, from this machine's build, so both judge the pictures alike.
+# Sourced by the Wine tests.
 wine_test_tools() {
   local root=$1 tools=$1/build-wine-tests
   mkdir -p "$tools"
