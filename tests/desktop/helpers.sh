@@ -6,6 +6,9 @@
 OUT=${OUT:-}
 APP_PID=""
 APP_CODE=""
+# Where the program's exit code is written, when APP_PID is a parent of the program's that reads it (the Wine
+# driver's); empty when the code is APP_PID's own status.
+APP_CODE_FILE=""
 # More to say when a test fails, after the program's output: the log of a compositor, say. FAIL_STEP, a
 # command, is run last, before the test ends and stops the display's own programs, to keep and tell more of
 # what the failure found (the Wine driver's state of Wine, say; its output goes to stderr).
@@ -94,6 +97,8 @@ app_wait_exit() {
   wait "$APP_PID"
   APP_CODE=$?
   APP_PID=""
+  [ -z "$APP_CODE_FILE" ] || APP_CODE=$(cat "$APP_CODE_FILE" 2>/dev/null) ||
+    APP_CODE="unknown (no $APP_CODE_FILE; its parent ended with $APP_CODE)"
 }
 
 log_has() { grep -q -E -- "$1" "$OUT/app.log"; }

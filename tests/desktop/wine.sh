@@ -21,13 +21,24 @@ lay_out() {
   place_data "$RUN_DIR" "$2" "$DIST/Data/Star.bmp"
 }
 
-# start_demo SCREEN DATA: the program from its folder. wine execs the loader, so this is the Windows process
-# itself and its status is the exit code. Wine's own log of its start-up goes to OUT/app.log: the DLLs as they
-# load and the processes it starts (explorer.exe, which makes the desktop window), so that a start that
-# shows nothing shows how far it came.
+# wine_start FOLDER PROGRAM ARGUMENTS...: PROGRAM (a Windows path, or a Unix one) started in FOLDER by
+# waitexit.exe, which writes its exit code as Windows reports it to APP_CODE_FILE for app_wait_exit; its
+# output added to OUT/app.log.
+# wine's status will not do: Wine 8.0's wineserver SIGKILLs a Unix side still exiting soon after the Windows exit.
+APP_CODE_FILE=$OUT/exit-code
+wine_start() {
+  rm -f "$APP_CODE_FILE"
+  (cd "$1" && exec wine "$TOOLS/waitexit.exe" "$APP_CODE_FILE" "${@:2}") >>"$OUT/app.log" 2>&1 &
+  APP_PID=$!
+}
+
+# start_demo SCREEN DATA: the program from its folder. Wine's own log of its start-up goes to OUT/app.log: the
+# DLLs as they load and the processes it starts (explorer.exe, which makes the desktop window), so that a
+# start that shows nothing shows how far it came.
 start_demo() {
   lay_out "$1" "$2"
-  APP_DIR=$RUN_DIR WINEDEBUG=+loaddll,+process app_start wine galaxies.exe
+  : >"$OUT/app.log"
+  WINEDEBUG=+loaddll,+process wine_start "$RUN_DIR" galaxies.exe
 }
 
 # What a failure leaves of Wine, in OUT/evidence: every process with its state and wait channel, each of this
@@ -60,10 +71,7 @@ saver_layout() {
   lay_out 1024x768x24 "$1"
   mkdir -p "$OUT/elsewhere"
 }
-saver_start() {
-  (cd "$OUT/elsewhere" && exec wine "$RUN_DIR/galaxies.scr" "$@") >>"$OUT/app.log" 2>&1 &
-  APP_PID=$!
-}
+saver_start() { wine_start "$OUT/elsewhere" "$RUN_DIR/galaxies.scr" "$@"; }
 # A second topmost popup in the same Wine session can hang in CreateWindowExA: each run gets a new session.
 saver_again() {
   wineserver -w

@@ -111,7 +111,8 @@ desktop() {
 # demo_in FOLDER EXE: the demo started in FOLDER as a user's shortcut starts it: the question, No, the
 # window with stars, and Escape ends it.
 demo_in() {
-  APP_DIR=$1 app_start wine "$2"
+  : >"$OUT/app.log"
+  wine_start "$1" "$2"
   answer "Start FullScreen?" no
   window_of Quorlith window
   poll 20 "stars in the window (last shot $OUT/stars.png)" stars_shown
@@ -242,8 +243,7 @@ case_saver() {
     mkdir -p "$OUT/elsewhere"
     [ ! -e "$drive/windows/system32/Data" ] || fail "System32 has a Data folder: the saver would not need the registry"
     # As Windows starts it: by its path in System32, from another folder; no Data\Star.bmp is beside it there.
-    (cd "$OUT/elsewhere" && exec wine 'C:\windows\system32\galaxies.scr' /s) >>"$OUT/app.log" 2>&1 &
-    APP_PID=$!
+    wine_start "$OUT/elsewhere" 'C:\windows\system32\galaxies.scr' /s
     expect_popup
     shot saver >/dev/null
     xdotool key a
@@ -256,8 +256,7 @@ case_saver() {
     lnk=$(shortcuts "Galaxies screensaver settings" | head -n1)
     target=$(lnk_field "$lnk" 'Local path') arguments=$(lnk_field "$lnk" 'Command line arguments')
     work=$(winepath -u "$(lnk_field "$lnk" 'Working directory')")
-    (cd "$work" && exec wine "$target" $arguments) >>"$OUT/app.log" 2>&1 &
-    APP_PID=$!
+    wine_start "$work" "$target" $arguments
     poll 20 "the settings dialog" host dialog
     shot dialog >/dev/null
     host set 20 30 >/dev/null

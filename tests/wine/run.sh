@@ -77,10 +77,14 @@ contract() {
     return 1
   fi
   display=:$(head -n1 "$out/display")
-  # The table on standard output; Wine's log of the start-up (DLLs and processes, and its errors) apart.
-  DISPLAY=$display WINEDEBUG=+loaddll,+process timeout 120 wine "$tools/contract.exe" >"$out/contract.log" \
-    2>"$out/wine.log"
+  # The table on standard output; Wine's log of the start-up (DLLs and processes, and its errors) apart. The
+  # status is the exit code as Windows reports it (waitexit.exe, as tests/desktop/wine.sh runs the program with).
+  rm -f "$out/exit-code"
+  DISPLAY=$display WINEDEBUG=+loaddll,+process timeout 120 wine "$tools/waitexit.exe" "$out/exit-code" \
+    "$tools/contract.exe" >"$out/contract.log" 2>"$out/wine.log"
   status=$?
+  [ -s "$out/exit-code" ] && status=$(cat "$out/exit-code") ||
+    echo "  contract.exe's exit code is unknown: waitexit.exe ended with $status" >&2
   # Wine's own processes first, which would complain of the display going.
   wineserver -k 2>/dev/null || true
   kill "$xvfb" 2>/dev/null
