@@ -67,6 +67,7 @@ struct Drawing {
     FrameReader reader;
     bool readerStarted = false;
     int drawBuffer = 0;
+    bool holdAfterFrame = false;  // the test hook's hold, after the chunk's first frame
 };
 
 // Draws frames first to last of one chunk (or of a GIF's pass) into its files. The simulation has made
@@ -128,6 +129,10 @@ static bool DrawChunk(const RenderRun* run, const FramesOptions* options, Render
             }
         }
         ReportFrames(reports, 1);
+        if (drawing->holdAfterFrame) {
+            drawing->holdAfterFrame = false;
+            HoldForTest();
+        }
     }
     ok = ok && !g_stopSignal;
     if (hashes && fclose(hashes) != 0 && ok) {
@@ -179,8 +184,14 @@ bool RenderChunks(const RenderRun* run, const std::vector<int>& chunks, RenderPa
     int stepped = 0;
     bool ok = true;
     bool gif = IsGif(run);
+    int hold = TestHoldChunks();
     for (size_t i = 0; ok && !g_stopSignal && i < chunks.size(); ++i) {
         int chunk = chunks[i];
+        if ((int)i == hold) {
+            // The chunks before are made first, so that exactly `hold` are finished while it holds.
+            ok = FinishChunks(run, &finishing, 0, true, reports);
+            drawing.holdAfterFrame = ok;
+        }
         int first = pass != kPassChunks ? 1 : ChunkFirstFrame(&run->plan, options, chunk);
         int last = pass != kPassChunks ? options->frames : ChunkLastFrame(&run->plan, options, chunk);
         for (; stepped < first - 1; ++stepped) {

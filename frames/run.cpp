@@ -2,13 +2,19 @@
 #include "frames/run.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #include "frames/files.h"
 
 volatile sig_atomic_t g_stopSignal = 0;
 
 static void NoteStopSignal(int signal) { g_stopSignal = signal; }
+
+static volatile sig_atomic_t s_holdReleased = 0;
+
+static void NoteHoldReleased(int) { s_holdReleased = 1; }
 
 bool SetUpRun(const FramesOptions* options, RenderRun* run) {
     run->options = *options;
@@ -41,6 +47,23 @@ void CatchStopSignals() {
     stop.sa_flags = SA_RESTART;
     sigaction(SIGINT, &stop, nullptr);
     sigaction(SIGTERM, &stop, nullptr);
+    if (TestHoldChunks() >= 0) {
+        stop.sa_handler = NoteHoldReleased;
+        sigaction(SIGUSR1, &stop, nullptr);
+    }
     // A broken pipe to ffmpeg is reported from the write, not by dying.
     signal(SIGPIPE, SIG_IGN);
+}
+
+int TestHoldChunks() {
+    const char* text = getenv("GALAXY_FRAMES_TEST_HOLD_AFTER_CHUNKS");
+    return text && text[0] ? atoi(text) : -1;
+}
+
+void HoldForTest() {
+    // Polled, so that a signal between the look and the wait is not missed.
+    while (!g_stopSignal && !s_holdReleased) {
+        struct timespec pause = {0, 10 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
 }

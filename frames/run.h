@@ -36,3 +36,11 @@ extern volatile sig_atomic_t g_stopSignal;
 
 // Catches SIGINT and SIGTERM into g_stopSignal, and lets a broken pipe be told by the write that meets it.
 void CatchStopSignals();
+
+// The test hook GALAXY_FRAMES_TEST_HOLD_AFTER_CHUNKS=N: a drawing process that has finished N chunks of its
+// own holds still in its next one, its first frame handed on, until SIGINT or SIGTERM stops it or SIGUSR1
+// lets it go on; so that a test signals a run in a known state. -1 when unset, which changes nothing.
+int TestHoldChunks();
+
+// Holds the drawing, as the test hook asks, until a stop signal or SIGUSR1.
+void HoldForTest();

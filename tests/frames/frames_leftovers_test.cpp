@@ -79,7 +79,7 @@ struct KillCase {
     int video;  // a video beside the others; else PNG files into out/
 };
 
-// Mid-chunk: workers are drawing, since 3,000 frames at 320 x 240 take seconds, and a chunk is done.
+// Many chunks for each worker, which holds in its second, so that the coordinator is killed mid-chunk.
 std::vector<std::string> KilledArguments(const KillCase& c, const fs::path& work) {
     std::vector<std::string> arguments = {"--seed", "58258", "--frames", "3000", "--size", "320x240", "--jobs", "3"};
     if (c.video) {
@@ -90,13 +90,17 @@ std::vector<std::string> KilledArguments(const KillCase& c, const fs::path& work
     return arguments;
 }
 
+// The tool's test hook: each drawing process holds still in its second chunk, once its first is finished.
+const std::vector<std::string> kHoldInSecondChunk = {"GALAXY_FRAMES_TEST_HOLD_AFTER_CHUNKS=1"};
+
 // Starts the run, kills its coordinator with SIGKILL mid-chunk, and gives the seconds until no process of
 // the run is left, waiting for at most `bound` seconds; -1 when some are left then. `left` gets them.
 double KillMidChunk(const KillCase& c, const fs::path& work, double bound, std::vector<pid_t>* left) {
-    RunningTool running = StartTool(KilledArguments(c, work), "", nullptr, {}, [] { setsid(); });
+    RunningTool running = StartTool(KilledArguments(c, work), "", nullptr, kHoldInSecondChunk, [] { setsid(); });
     // Bounded only so that a tool that never gets there fails the test instead of hanging it.
     for (int i = 0; i < 30000; ++i) {
-        if (c.video ? HasFileStarting(work, "chunk-", true) : HasFileStarting(work / "out", "frame-", false)) {
+        if ((c.video ? HasFileStarting(work, "chunk-", true) : HasFileStarting(work / "out", "frame-", false)) &&
+            ProcessesOfSession(running.pid).size() >= 4) {
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -216,8 +220,9 @@ TEST(FramesLeftovers, TheNextRunRemovesAKilledRunsHiddenFilesAndKeepsLiveOnes) {
         fs::path folder = c.video ? work : work / "out";
         fs::create_directories(folder);
         // A second render still running there, started first, since it too removes what it finds of ended runs.
-        RunningTool live = StartTool({"--seed", "1", "--frames", "100000", "--size", "64x48", "--jobs", "1", "--video",
-                                      (folder / "live.mp4").string()});
+        RunningTool live = StartTool({"--seed", "1", "--frames", "1000", "--size", "64x48", "--jobs", "1", "--video",
+                                      (folder / "live.mp4").string()},
+                                     "", nullptr, kHoldInSecondChunk);
         KillAndRunAgain(c, work, folder);
         kill(live.pid, SIGTERM);
         EXPECT_EQ(WaitForTool(live).status, 128 + SIGTERM);

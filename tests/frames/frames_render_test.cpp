@@ -518,17 +518,20 @@ TEST(FramesOutput, FullTmpfsStopsAtOnceLeavingOnlyWholeFrames) {
     fs::remove_all(outputs);
 }
 
-// The folder is moved away once frame 5 is there: the tool's next file has nowhere to go.
+// The folder is moved away once frame 5 is there: the tool's next file has nowhere to go. The tool's test
+// hook holds it in its second chunk meanwhile, so that it cannot have finished first, and SIGUSR1 lets it go on.
 TEST(FramesOutput, VanishedFolderStopsAtOnceLeavingOnlyWholeFrames) {
     fs::path work = MakeTempFolder();
     fs::path out = work / "frames";
     fs::path gone = work / "gone";
-    RunningTool running = StartTool(WithOut(kSmallFrameRun, out, "4"));
+    RunningTool running = StartTool(WithOut(kSmallFrameRun, out, "4"), "", nullptr,
+                                    {"GALAXY_FRAMES_TEST_HOLD_AFTER_CHUNKS=1"});
     // Bounded only so that a tool that never gets there fails the test instead of hanging it.
     for (int i = 0; i < 30000 && !fs::exists(out / FrameName(5, kSmallRunFrames)); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     fs::rename(out, gone);
+    kill(running.pid, SIGUSR1);
     ToolRun run = WaitForTool(running);
     // Files open when the folder moved are finished there, in the run's own hidden folder only, which
     // moved with it.

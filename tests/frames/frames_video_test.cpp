@@ -400,15 +400,26 @@ std::vector<std::string> Resumable(const fs::path& video, std::vector<std::strin
     return arguments;
 }
 
-// Starts a resumable run and stops it with SIGINT once it has finished two chunks; the finished chunks.
+// The tool's test hook: each drawing process holds still once it has finished `chunks` chunks of its own.
+std::vector<std::string> HoldAfter(int chunks) {
+    return {"GALAXY_FRAMES_TEST_HOLD_AFTER_CHUNKS=" + std::to_string(chunks)};
+}
+
+// Waits until the record of the run's folder `parts` names `chunks` finished chunks. Bounded only so that a
+// tool that never gets there fails the test instead of hanging it.
+void WaitForFinishedChunks(const fs::path& parts, int chunks) {
+    for (int i = 0; i < 30000 && FinishedChunks(parts) < chunks; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// Starts a resumable run of two workers that hold once each has finished a chunk, and stops it there with
+// SIGINT; the finished chunks, two.
 int StopMidway(const fs::path& video, std::vector<std::string> more = {}) {
     fs::path parts = video.string() + ".parts";
     more.insert(more.end(), {"--jobs", "2"});
-    RunningTool running = StartTool(Resumable(video, more));
-    // Bounded only so that a tool that never gets there fails the test instead of hanging it.
-    for (int i = 0; i < 30000 && FinishedChunks(parts) < 2; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    RunningTool running = StartTool(Resumable(video, more), "", nullptr, HoldAfter(1));
+    WaitForFinishedChunks(parts, 2);
     kill(running.pid, SIGINT);
     ToolRun stopped = WaitForTool(running);
     EXPECT_EQ(stopped.status, 130) << stopped.err;
@@ -417,8 +428,7 @@ int StopMidway(const fs::path& video, std::vector<std::string> more = {}) {
               "removed\n");
     EXPECT_FALSE(fs::exists(video));
     int finished = FinishedChunks(parts);
-    EXPECT_GE(finished, 2);
-    EXPECT_LT(finished, 15) << "the run ended before it was stopped";
+    EXPECT_EQ(finished, 2);
     return finished;
 }
 
@@ -471,15 +481,12 @@ TEST(FramesResume, AnAlphaRunReusesOnlyAlphaChunks) {
 TEST(FramesResume, APartCountsItsOwnChunks) {
     fs::path work = MakeTempFolder();
     fs::path video = work / "part.mp4";
-    RunningTool running = StartTool(Resumable(video, {"--part", "2/3", "--jobs", "1"}));
-    for (int i = 0; i < 30000 && FinishedChunks(video.string() + ".parts") < 1; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    RunningTool running = StartTool(Resumable(video, {"--part", "2/3", "--jobs", "1"}), "", nullptr, HoldAfter(1));
+    WaitForFinishedChunks(video.string() + ".parts", 1);
     kill(running.pid, SIGINT);
     ASSERT_EQ(WaitForTool(running).status, 130);
     int finished = FinishedChunks(video.string() + ".parts");
-    ASSERT_GE(finished, 1);
-    ASSERT_LT(finished, 5) << "the part ended before it was stopped";
+    ASSERT_EQ(finished, 1);
     ToolRun resumed = RunTool(Resumable(video, {"--part", "2/3"}));
     ASSERT_EQ(resumed.status, 0) << resumed.err;
     EXPECT_EQ(resumed.err, "galaxy-frames: resuming with " + std::to_string(finished) + " of 5 chunks done\n");
@@ -531,21 +538,16 @@ TEST(FramesResume, AChangedArgumentStartsAfresh) {
 // host and process id, and the first goes on unharmed.
 TEST(FramesResume, ASecondRunWhileTheFirstLivesIsRefusedNamingIt) {
     fs::path work = MakeTempFolder();
-    // Twice the frames of the others, so that the first is still drawing when the second asks.
-    std::vector<std::string> longer = kResumable;
-    longer[3] = "1200";
-    std::vector<std::string> whole = longer;
+    std::vector<std::string> whole = kResumable;
     whole.insert(whole.end(), {"--video", (work / "whole.mp4").string()});
     ASSERT_EQ(RunTool(whole).status, 0);
     fs::path video = work / "run.mp4";
-    std::vector<std::string> resumable = longer;
+    std::vector<std::string> resumable = kResumable;
     resumable.insert(resumable.end(), {"--video", video.string(), "--resume", "--jobs", "1"});
-    RunningTool first = StartTool(resumable);
+    // The first holds once it has finished a chunk, and goes on at SIGUSR1, once the second has been answered.
+    RunningTool first = StartTool(resumable, "", nullptr, HoldAfter(1));
     fs::path parts = video.string() + ".parts";
-    // Bounded only so that a tool that never gets there fails the test instead of hanging it.
-    for (int i = 0; i < 30000 && !fs::exists(parts / "record"); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    WaitForFinishedChunks(parts, 1);
     ToolRun second = RunTool(resumable);
     char host[256] = {0};
     gethostname(host, sizeof host - 1);
@@ -553,6 +555,7 @@ TEST(FramesResume, ASecondRunWhileTheFirstLivesIsRefusedNamingIt) {
     EXPECT_EQ(second.err, "galaxy-frames: " + parts.string() + " is in use by process " + std::to_string(first.pid) +
                               " on host " + host + "; run again once it has ended\n");
     EXPECT_EQ(waitpid(first.pid, nullptr, WNOHANG), 0) << "the first ended before the second was answered";
+    kill(first.pid, SIGUSR1);
     ToolRun done = WaitForTool(first);
     EXPECT_EQ(done.status, 0) << done.err;
     EXPECT_EQ(done.err, "");
