@@ -529,7 +529,8 @@ TEST(FramesResume, AChangedArgumentStartsAfresh) {
                                " is of another version or other settings; rendering afresh\n");
     std::vector<std::string> fresh = kResumable;
     fresh.insert(fresh.end(), {"--crf", "30", "--video", (work / "fresh.mp4").string()});
-    ASSERT_EQ(RunTool(fresh).status, 0);
+    ToolRun afresh = RunTool(fresh);
+    ASSERT_EQ(afresh.status, 0) << afresh.err;
     EXPECT_TRUE(DecodedFrames(Quoted(video)) == DecodedFrames(Quoted(work / "fresh.mp4")));
     fs::remove_all(work);
 }
