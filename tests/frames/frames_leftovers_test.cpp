@@ -63,11 +63,13 @@ std::vector<std::string> Hidden(const fs::path& folder) {
 }
 
 bool HasFileStarting(const fs::path& folder, const std::string& start, bool inHidden) {
+    // The run adds and removes files as it is looked at: a step that finds its file gone ends the look there,
+    // and the caller looks again.
     std::error_code error;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder, error)) {
-        std::string name = entry.path().filename().string();
-        bool hidden = entry.path().parent_path().filename().string()[0] == '.';
-        if (entry.is_regular_file(error) && name.rfind(start, 0) == 0 && hidden == inHidden) {
+    for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        std::string name = entry->path().filename().string();
+        bool hidden = entry->path().parent_path().filename().string()[0] == '.';
+        if (entry->is_regular_file(error) && name.rfind(start, 0) == 0 && hidden == inHidden) {
             return true;
         }
     }

@@ -718,8 +718,11 @@ TEST(FramesOutput, StopSignalRemovesWhatIsUnfinishedAndExitsWith128PlusTheSignal
             if (!c.video) {
                 return fs::exists(out / FrameName(5, 100000));
             }
-            for (const fs::directory_entry& entry : fs::recursive_directory_iterator(out)) {
-                if (entry.is_regular_file() && fs::file_size(entry.path()) > 0) {
+            // Files come and go as the run goes on: one gone under the look ends it, and the loop looks again.
+            std::error_code error;
+            for (fs::recursive_directory_iterator entry(out, error), end; !error && entry != end;
+                 entry.increment(error)) {
+                if (entry->is_regular_file(error) && fs::file_size(entry->path(), error) > 0 && !error) {
                     return true;
                 }
             }
