@@ -164,7 +164,10 @@ long_run() {
   [ "$lit" -ge 100 ] || fail "only $lit lit pixels after $SHOWN frames"
   quit escape
   # After the first scenario (801 frames) memory must not grow. The C heap's bytes in use are the
-  # direct measure: the median of the run's second half may lie at most 1 MiB above that of its first
+  # direct measure, read just after a swap while the GL driver's threads may still hold a frame's
+  # buffers: so a sample lies either at the floor between frames or up to about 2.5 MiB above it, and
+  # the two kinds come in runs, so that even a median may jump between them. A leak raises the floor:
+  # the lowest sample of the run's second half may lie at most 1 MiB above the lowest of its first
   # half. The resident set and its anonymous part get to their level later, as the heap's arenas keep
   # memory that the GL driver's threads freed, and single samples swing as the driver maps and unmaps
   # a buffer of 1 MiB and a page: in a run of 20,000 frames or more, their highest sample of the
@@ -202,7 +205,7 @@ long_run() {
       show("resident", 3); show("anonymous", 4); show("C heap in use", 6)
       if (sanitized) { print "memory: not judged in a sanitizer build (its allocator holds freed memory back)"; exit 0 }
       bad = 0
-      if (median(6, half + 1, n) - median(6, 1, half) > 1024) { print "FAIL: the C heap in use grew by more than 1 MiB"; bad = 1 }
+      if (low(6, half + 1, n) - low(6, 1, half) > 1024) { print "FAIL: the C heap in use grew by more than 1 MiB"; bad = 1 }
       long_enough = value[n, 2] >= 20000
       if (long_enough && peak(3, half + 1, n) - peak(3, 1, half) > 1024) { print "FAIL: the resident set grew by more than 1 MiB"; bad = 1 }
       if (long_enough && peak(4, half + 1, n) - peak(4, 1, half) > 1024) { print "FAIL: the anonymous resident memory grew by more than 1 MiB"; bad = 1 }
