@@ -44,12 +44,21 @@ fail() {
   failures=$((failures + 1))
   return 1
 }
-# msiexec ARGS...: Wine's msiexec, silent, its log in OUT; prints its status.
+# msiexec ARGS...: Wine's msiexec, silent, its log in OUT; prints its exit code as Windows reports it, from
+# waitexit.exe: wine's own status will not do, as Wine 8.0's wineserver SIGKILLs a Unix side still exiting
+# soon after the Windows exit, which a loaded machine sees as 137.
 msiexec_status() {
-  local status=0
-  wine msiexec "$@" /qn /l*v "$(winepath -w "$out/msiexec-$case-$RANDOM.log")" >/dev/null 2>&1 || status=$?
+  local code=$temp/msiexec-code status
+  rm -f "$code"
+  wine "$tools/waitexit.exe" "$code" msiexec "$@" /qn /l*v "$(winepath -w "$out/msiexec-$case-$RANDOM.log")" \
+    >/dev/null 2>&1 || status=$?
   wineserver -w
-  echo "$status"
+  if [ -s "$code" ]; then
+    tr -d '\r\n' <"$code"
+    echo
+  else
+    echo "unknown (waitexit.exe ended with ${status:-0})"
+  fi
 }
 # reg_value KEY NAME: a registry value's data, as reg query prints it.
 reg_value() {
@@ -149,6 +158,7 @@ case_truncated() {
   local status
   status=$(msiexec_status /i "$(winepath -w "$temp/truncated.msi")")
   [ "$status" != 0 ] || fail "msiexec installed a truncated installer with status 0"
+  [[ $status =~ ^[0-9]+$ ]] || fail "msiexec's status for a truncated installer is $status"
   echo "  a truncated installer: msiexec's status $status"
   snapshot after-truncated
   local ours
@@ -280,10 +290,9 @@ case_reinstall() {
   [ -f "$temp/old.msi" ] || lower_msi "$temp/old.msi"
   local status
   status=$(msiexec_status /i "$(winepath -w "$temp/old.msi")")
-  # 1603, "fatal error", of which a Wine process's status keeps the low byte. The message is the launch
-  # condition's, which msiexec shows when it has a UI.
-  [ "$status" = $((1603 % 256)) ] || fail "the older release over this one ended with $status, not 1603's low byte"
-  echo "  the older release over this one: msiexec's status $status (1603's low byte)"
+  # 1603, "fatal error". The message is the launch condition's, which msiexec shows when it has a UI.
+  [ "$status" = 1603 ] || fail "the older release over this one ended with $status, not 1603"
+  echo "  the older release over this one: msiexec's status $status"
   grep -a -q "WIX_DOWNGRADE_DETECTED = $product" "$out"/msiexec-reinstall-*.log ||
     fail "msiexec did not find this release as the newer one"
   msiinfo export "$temp/old.msi" LaunchCondition | tr -d '\r' |
