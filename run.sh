@@ -22,12 +22,14 @@ echo "Instead it runs for a few seconds on a virtual display (Xvfb), answering N
 tools/install-deps.sh virtual
 shots="$PWD/build/screenshots.png"
 work=$(mktemp -d)
+# Its two processes are signalled only while they are still the ones it started.
+source tools/own_processes.sh
 xvfb_pid="" demo_pid=""
 cleanup() {
   # Every step is tried: the demo may be gone already, and Xvfb must not outlive this script.
   set +e
-  [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  signal_own TERM "$demo_pid"
+  signal_own TERM "$xvfb_pid"
   wait 2>/dev/null
   rm -rf "$work"
 }
@@ -50,16 +52,18 @@ waitfor() {
 box_shown() { xwininfo -root -tree | grep -q -F '"Start FullScreen?"'; }
 window_shown() { xdotool search --name '^Quorlith$'; }
 box_or_window() { box_shown || window_shown; }
-demo_gone() { ! kill -0 "$demo_pid"; }
+demo_gone() { ! signal_own 0 "$demo_pid"; }
 
 # -noreset: the server keeps its state when a short-lived client such as xwininfo is the last to leave.
 Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
 xvfb_pid=$!
+note_own "$xvfb_pid"
 waitfor 10 "a virtual display" test -s "$work/display"
 export DISPLAY=":$(head -n1 "$work/display")"
 
 "$galaxies" >"$work/demo.log" 2>&1 &
 demo_pid=$!
+note_own "$demo_pid"
 # A box that cannot be drawn answers itself (Yes, on standard error), and the demo then runs fullscreen.
 waitfor 10 "its fullscreen question" box_or_window
 if box_shown; then

@@ -50,7 +50,7 @@ for delay in 16667 0; do
   rm -f "$counter"
   app_start env LD_PRELOAD="$counter_lib" GALAXIES_FRAME_COUNTER="$counter" "$hack" --window --delay "$delay"
   measure "$counter" "the hack, --delay $delay"
-  kill -TERM "$APP_PID"
+  signal_own TERM "$APP_PID"
   app_wait_exit 5
 done
 # The program itself, windowed: the start question answered No.
@@ -58,9 +58,10 @@ counter=$OUT/counter-program
 rm -f "$counter"
 (cd run && exec env LD_PRELOAD="$counter_lib" GALAXIES_FRAME_COUNTER="$counter" "$galaxies") >"$OUT/app.log" 2>&1 &
 APP_PID=$!
+note_own "$APP_PID"
 poll 30 "the start question" box_exists "Start FullScreen?"
 point_at "$(box_id "Start FullScreen?")"
 xdotool key Escape
 measure "$counter" "the program, unpaced"
-kill -TERM "$APP_PID"
+signal_own TERM "$APP_PID"
 app_wait_exit 5 || true

@@ -61,8 +61,8 @@ if [ "$sanitized" = 1 ]; then
 fi
 
 xvfb_stop() {
-  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  signal_own TERM "$APP_PID"
+  signal_own TERM "$XVFB_PID"
   wait 2>/dev/null
   APP_PID="" XVFB_PID=""
 }

@@ -5,8 +5,8 @@
 # it). The shared storage is $share: every node sees the same filesystem. Run as root.
 
 run="" share="" ctl_ns="" node_names=() node_ns=() node_init=() daemon_pids=() cluster_keep=${GALAXIES_CLUSTER_KEEP:-0}
-# Each process's start time, as the kernel counts it, keyed by pid (see signal_own).
-declare -A started=()
+# Its daemons are signalled only while each pid is still the process started (note_own, signal_own).
+source "$(dirname "${BASH_SOURCE[0]}")/../../tools/own_processes.sh"
 # The controller's host name, and the addresses: a /24 of the test's own, on a bridge in the controller's
 # network namespace with no other link, so nothing leaves it.
 ctl_host=ctl ctl_addr=10.55.0.1
@@ -71,7 +71,7 @@ cluster_start() {
   dd if=/dev/urandom of="$run/mkey/key" bs=1024 count=1 status=none && chmod 0400 "$run/mkey/key"
   munged --foreground --socket="$run/munge/sock" --key-file="$run/mkey/key" --log-file="$run/log/munged.log" \
     --pid-file="$run/munge/pid" --seed-file="$run/mkey/seed" 2>>"$run/log/munged.stderr" &
-  daemon_pids+=($!) && note_start $!
+  daemon_pids+=($!) && note_own $!
   bounded_wait 20 "munged's socket" test -S "$run/munge/sock" || return 1
 
   ctl_ns=$id-ctl
@@ -123,7 +123,7 @@ cluster_start() {
   nsenter --net="/run/netns/$ctl_ns" unshare --uts \
     sh -c 'hostname "$1" && exec slurmctld -D -f "$2"' sh "$ctl_host" "$run/slurm.conf" \
     2>>"$run/log/slurmctld.stderr" &
-  daemon_pids+=($!) && note_start $!
+  daemon_pids+=($!) && note_own $!
 
   for i in $(seq "$nodes"); do
     node_names+=("n$i")
@@ -140,7 +140,7 @@ cluster_start() {
     taskset -c "${mask%,}" nsenter --net="/run/netns/$id-n$i" unshare --uts --pid --fork --mount-proc \
       bash -c 'hostname "$1" && slurmd -D -N "$1" -f "$2" & wait' bash "n$i" "$run/slurm.conf" \
       2>>"$run/log/n$i.stderr" &
-    daemon_pids+=($!) && note_start $!
+    daemon_pids+=($!) && note_own $!
   done
   for i in $(seq "$nodes"); do
     bounded_wait 30 "the init of node n$i" node_init_known "$i" || return 1
@@ -154,18 +154,7 @@ node_init_known() {
   child=$(cat "/proc/$unshare_pid/task/$unshare_pid/children" 2>/dev/null) || return 1
   [ -n "$child" ] || return 1
   node_init[$(($1 - 1))]=${child%% *}
-  note_start "${child%% *}"
-}
-
-# Process ids come round again soon on a busy machine (32,768 of them here), and bash reaps its children as
-# they end: a signal to a pid whose process has gone could reach another test's process. So a pid is
-# signalled only while it is still the process noted, told apart by its start time.
-start_of() { sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | awk '{ print $20 }'; }
-note_start() { started[$1]=$(start_of "$1"); }
-# signal_own SIGNAL PID: sends SIGNAL (0: only asks) to PID while it is the process noted; nonzero when it is
-# not there any more.
-signal_own() {
-  [ -n "${started[$2]:-}" ] && [ "$(start_of "$2")" = "${started[$2]}" ] && kill -"$1" "$2" 2>/dev/null
+  note_own "${child%% *}"
 }
 
 all_idle() {

@@ -14,10 +14,12 @@ APP_CODE_FILE=""
 # what the failure found (the Wine driver's state of Wine, say; its output goes to stderr).
 FAIL_NOTE=""
 FAIL_STEP=""
+# The processes that a test starts are noted, and signalled only while they are still those processes.
+source "$(dirname "${BASH_SOURCE[0]}")/../../tools/own_processes.sh"
 
 # on_exit COMMAND: runs COMMAND when the test ends, before those given earlier (once, however often given).
 # The program is stopped first of all, and waited for last, once the display it may be stuck on has gone.
-# Each step waits only for what it stopped itself (end_process): a bare `wait` would wait for every child.
+# Each step waits only for what it stopped itself (end_own): a bare `wait` would wait for every child.
 EXIT_STEPS=()
 on_exit() {
   local step
@@ -26,17 +28,10 @@ on_exit() {
   trap run_exit_steps EXIT
 }
 run_exit_steps() {
-  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
+  signal_own TERM "$APP_PID" || true
   local step
   for step in "${EXIT_STEPS[@]}"; do eval "$step" || true; done
   [ -z "$APP_PID" ] || wait "$APP_PID" 2>/dev/null
-}
-
-# end_process PID [SIGNAL]: stops a process of the test's own (none when PID is empty) and waits for it.
-end_process() {
-  [ -n "$1" ] || return 0
-  kill -"${2:-TERM}" "$1" 2>/dev/null
-  wait "$1" 2>/dev/null
 }
 
 fail() {
@@ -46,6 +41,12 @@ fail() {
   echo "  screenshot: $path" >&2
   echo "  program output: $OUT/app.log" >&2
   [ -f "$OUT/app.log" ] && tail -n 30 "$OUT/app.log" | sed 's/^/  | /' >&2
+  # A display that went from under the program: how its server ended, by a signal or of itself.
+  if [ -n "${XVFB_PID:-}" ] && ! signal_own 0 "$XVFB_PID"; then
+    local code=0
+    wait "$XVFB_PID" 2>/dev/null || code=$?
+    echo "  the test's X server (process $XVFB_PID) had ended with status $code$([ "$code" -le 128 ] || echo ", signal $(kill -l $((code - 128)))")" >&2
+  fi
   [ -n "$FAIL_NOTE" ] && echo "  $FAIL_NOTE" >&2
   # Once: a step that fails ends the test here.
   local step=$FAIL_STEP
@@ -86,9 +87,10 @@ poll() {
 app_start() {
   (cd "${APP_DIR:-.}" && { [ -z "${APP_INPUT:-}" ] || exec <"$APP_INPUT"; } && exec "$@") >"$OUT/app.log" 2>&1 &
   APP_PID=$!
+  note_own "$APP_PID"
 }
 
-app_running() { kill -0 "$APP_PID" 2>/dev/null; }
+app_running() { signal_own 0 "$APP_PID"; }
 app_stopped() { ! app_running; }
 
 # app_wait_exit SECONDS: waits for the program to end and puts its exit code in APP_CODE.

@@ -60,12 +60,13 @@ EOF
   "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
     sway -c "$WORK/config" >"$OUT/sway.log" 2>&1 &
   SWAY_PID=$!
-  on_exit 'end_process "$SWAY_PID"'
+  note_own "$SWAY_PID"
+  on_exit 'end_own "$SWAY_PID"'
   FAIL_NOTE="the compositor's output: $OUT/sway.log"
   local tries=300
   until [ -s "$WORK/session.env" ] && grep -q '^DISPLAY=' "$WORK/session.env"; do
     tries=$((tries - 1))
-    if [ "$tries" -le 0 ] || ! kill -0 "$SWAY_PID" 2>/dev/null; then
+    if [ "$tries" -le 0 ] || ! signal_own 0 "$SWAY_PID"; then
       echo "FAIL: sway did not start, see $OUT/sway.log" >&2
       tail -n 20 "$OUT/sway.log" >&2
       exit 1
@@ -81,7 +82,7 @@ EOF
   OUTPUT_SIZE=$(as_user swaymsg -t get_outputs | jq -r '.[0].rect | "\(.width) \(.height)"')
 }
 
-display_up() { kill -0 "$SWAY_PID" 2>/dev/null; }
+display_up() { signal_own 0 "$SWAY_PID"; }
 
 # Takes a screenshot of the whole output into OUT/NAME.png and prints its path.
 shot() { as_user grim - >"$OUT/$1.png" && echo "$OUT/$1.png"; }
@@ -193,8 +194,9 @@ key_down() {
     mkfifo "$WORK/held"
     as_user wtype -s 300 -P "$1" - -p "$1" <"$WORK/held" &
     HELD_PID=$!
+    note_own "$HELD_PID"
     exec 5>"$WORK/held"
-    on_exit 'end_process "$HELD_PID"'
+    on_exit 'end_own "$HELD_PID"'
   else
     as_user xdotool keydown "$1"
   fi

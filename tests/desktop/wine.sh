@@ -30,6 +30,7 @@ wine_start() {
   rm -f "$APP_CODE_FILE"
   (cd "$1" && exec wine "$TOOLS/waitexit.exe" "$APP_CODE_FILE" "${@:2}") >>"$OUT/app.log" 2>&1 &
   APP_PID=$!
+  note_own "$APP_PID"
 }
 
 # start_demo SCREEN DATA: the program from its folder. Wine's own log of its start-up goes to OUT/app.log: the
@@ -199,4 +200,4 @@ window_of() {
 # Alt+F4 is the close request that Windows itself makes of a key.
 close_request() { xdotool key alt+F4; }
 
-display_up() { kill -0 "$XVFB_PID" 2>/dev/null; }
+display_up() { signal_own 0 "$XVFB_PID"; }

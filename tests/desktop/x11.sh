@@ -49,7 +49,7 @@ box_reads() {
   path=$(shot "expected-$1")
   crop_ppm "$path" "${w}x$h+$x+$y" "$OUT/expected-$1.ppm"
   xdotool key --window "$(box_id "Probe Box")" Return 2>/dev/null
-  kill "$APP_PID" 2>/dev/null
+  signal_own TERM "$APP_PID"
   APP_PID=""
   local differing
   differing=$("$SHOTSTAT" "$([ "${4:-}" = owned ] && echo recoloured || echo diff)" "$OUT/box-$1.ppm" "$OUT/expected-$1.ppm")
@@ -102,4 +102,4 @@ restore_window() {
   poll 10 "$WM to restore the window" is_map_state "$WIN" IsViewable
 }
 
-display_up() { kill -0 "$XVFB_PID" 2>/dev/null; }
+display_up() { signal_own 0 "$XVFB_PID"; }

@@ -76,8 +76,7 @@ app_wait_exit 20 || true
 key_up Escape
 [ "$APP_CODE" = 27 ] || fail "Escape ended the demo with $APP_CODE, not 27"
 echo "PASS: Escape ended it, exit code 27"
-kill "$XVFB_PID" 2>/dev/null
-wait "$XVFB_PID" 2>/dev/null || true
+end_own "$XVFB_PID" || true
 XVFB_PID=""
 
 # The home has no Data/Star.bmp: the installed tool takes the installed one, and says so.

@@ -9,6 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
+source tools/own_processes.sh
 checks=("$@")
 [ ${#checks[@]} -eq 0 ] && checks=(reproducible deb zip msi web icons)
 out=$root/build-package-tests
@@ -116,6 +117,7 @@ check_web() {
   port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
   python3 -m http.server --bind 127.0.0.1 --directory "$site" "$port" >"$out/http.log" 2>&1 &
   local server=$!
+  note_own "$server"
   local status=0
   # The folder's own address leads to the page, by a relative address.
   poll_url "http://127.0.0.1:$port/demos/galaxies/" | grep -q 'url=galaxies.html' || status=1
@@ -123,8 +125,7 @@ check_web() {
     tests/web/run.sh chromium 'the start question|moving stars|state hashes' || status=$?
   # The bundle as an app: installed, offline, a new build, the wake lock and the fit, on servers of its own.
   GALAXIES_WEB_BUNDLE=$site/demos/galaxies tests/web/run.sh app || status=$?
-  kill "$server"
-  wait "$server" 2>/dev/null || true
+  end_own "$server" || true
   return $status
 }
 

@@ -6,7 +6,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../desktop/helpers.sh"
 
 XVFB_PID=""
 WM_PID=""
-HELPER_PID=""  # another process of the test's own on the display, ended with it
+HELPER_PID=""  # another process of the test's own on the display (noted with note_own), ended with it
 
 # Takes a screenshot of the whole screen into OUT/NAME.png and prints its path. import reads each window in
 # its own visual: xwd -root turns Wine's 16-bit screens into 32-bit pixels labelled 24-bit, which ImageMagick
@@ -18,8 +18,8 @@ shot() {
 
 # The helper is waited for once the display has gone: a client stuck on the display ends with it.
 xvfb_stop() {
-  [ -z "$HELPER_PID" ] || kill "$HELPER_PID" 2>/dev/null
-  end_process "$XVFB_PID"
+  signal_own TERM "$HELPER_PID" || true
+  end_own "$XVFB_PID"
   [ -z "$HELPER_PID" ] || wait "$HELPER_PID" 2>/dev/null
 }
 
@@ -34,6 +34,7 @@ xvfb_start() {
   # program, just after a short-lived xdotool) is refused.
   Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset "${@:3}" 3>"$OUT/display" 2>"$OUT/xvfb.log" &
   XVFB_PID=$!
+  note_own "$XVFB_PID"
   local tries=200
   while [ ! -s "$OUT/display" ]; do
     tries=$((tries - 1))
@@ -70,9 +71,10 @@ wm_start() {
     *) echo "unknown window manager $1" >&2; exit 2 ;;
   esac
   WM_PID=$!
+  note_own "$WM_PID"
   # Killed outright: fluxbox's SIGTERM handler makes X calls, and when the signal comes while fluxbox waits for
   # a reply, the handler waits for the lock of that same call, for ever. A manager has nothing to save.
-  on_exit 'end_process "$WM_PID" KILL'
+  on_exit 'end_own "$WM_PID" KILL'
   # A manager has started once it both frames windows and names itself on the root window (wm_running),
   # which the keys' tools need to ask it to iconify or activate one. The two come in either order: openbox
   # names itself before it has read its settings or loaded its theme, and before it handles a single request;

@@ -170,6 +170,7 @@ TABLE
     mkfifo "$OUT/typed"
     script -qec "'$probe' 'box $kind'" /dev/null <"$OUT/typed" >"$OUT/app.log" 2>&1 &
     APP_PID=$!
+    note_own "$APP_PID"
     # The terminal stays open until the probe has answered, so the replies are all the input it gets.
     exec 4>"$OUT/typed"
     tr ',' '\n' <<<"$reply" >&4
@@ -218,7 +219,7 @@ TABLE
     # also in the middle of a wait.
     if [ "$case_name" = signal ]; then
       open_probe 1024x768x16 window
-      kill -TERM "$APP_PID"
+      signal_own TERM "$APP_PID"
     else
       xvfb_start 640x480x16 "$outroot/$case_name"
       app_start "$probe" fullscreen-signal

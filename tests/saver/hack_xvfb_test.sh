@@ -19,6 +19,7 @@ FAIL_STEP=tell_hack
 xvfb_start 1024x768x24 "$outroot/window-gone-in-a-stalled-frame"
 coproc HOST { "$preview_host" 400 300; }
 HELPER_PID=$HOST_PID
+note_own "$HELPER_PID"
 read -r window <&"${HOST[0]}" || fail "the host gave no window"
 app_start env SDL_OPENGL_LIBRARY="$stalled" "$hack" --window-id "$window"
 poll 30 "the hack's first frame to be held in glXSwapBuffers" log_has '^stalled in glXSwapBuffers$'

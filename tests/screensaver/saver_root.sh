@@ -99,12 +99,13 @@ CONFIG
   # then told in OUT/reaped.txt. The hacks' standard error goes to the daemon's log.
   "$reaper" "$OUT/reaped.txt" xscreensaver --no-splash --log "$OUT/daemon.log" >/dev/null 2>&1 &
   DAEMON_PID=$!
+  note_own "$DAEMON_PID"
   poll 20 "the daemon to answer" daemon_up
   # "XScreenSaver 6.06"
   DAEMON_VERSION=$(xscreensaver-command -version 2>/dev/null | sed -n 's/^XScreenSaver \([0-9][0-9.]*\).*/\1/p')
 }
 daemon_stop() {
-  [ -n "${DAEMON_PID:-}" ] && { xscreensaver-command -exit >/dev/null 2>&1 || kill "$DAEMON_PID"; wait "$DAEMON_PID" || true; }
+  [ -n "${DAEMON_PID:-}" ] && { xscreensaver-command -exit >/dev/null 2>&1 || signal_own TERM "$DAEMON_PID"; wait "$DAEMON_PID" || true; }
   DAEMON_PID=""
   rm -f ~/.xscreensaver
 }
@@ -181,7 +182,10 @@ case_start() {
   xvfb_start "$1" "$outroot/$2"
   dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$OUT/bus-address" 4>"$OUT/bus-pid" ||
     fail "no session bus"
-  on_exit 'kill "$(cat "$OUT/bus-pid")" 2>/dev/null'
+  # The bus forks away from the case: its pid is its own word, noted as soon as it has said it.
+  BUS_PID=$(head -n1 "$OUT/bus-pid")
+  note_own "$BUS_PID"
+  on_exit 'signal_own TERM "$BUS_PID"'
   export DBUS_SESSION_BUS_ADDRESS
   DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$OUT/bus-address")
 }
@@ -215,6 +219,7 @@ run_case() {
       case_start 1024x768x24 window-id
       coproc HOST { "$preview_host" 400 300; }
       HELPER_PID=$HOST_PID
+      note_own "$HELPER_PID"
       local window
       read -r window <&"${HOST[0]}"
       app_start "$hack" --window-id "$window"
@@ -237,7 +242,7 @@ run_case() {
       moving window "$(geometry "$(window_id Galaxies)" | awk '{print $3 "x" $4 "+" $1 "+" $2}')"
       local start
       start=$(date +%s%N)
-      kill -TERM "$APP_PID"
+      signal_own TERM "$APP_PID"
       app_wait_exit 1
       [ "$APP_CODE" = 0 ] || fail "SIGTERM ended the hack with $APP_CODE"
       echo "PASS: SIGTERM ended the hack with 0 in $((($(date +%s%N) - start) / 1000000)) ms"
@@ -289,7 +294,8 @@ run_case() {
         fail "MATE's theme did not stay set: $(gsettings get org.mate.screensaver themes)"
       mate-screensaver --no-daemon --debug >"$OUT/mate.log" 2>&1 &
       local mate=$!
-      on_exit "kill $mate 2>/dev/null"
+      note_own "$mate"
+      on_exit "signal_own TERM $mate"
       poll 20 "mate-screensaver to answer ($OUT/mate.log)" mate-screensaver-command --query
       mate-screensaver-command --activate >"$OUT/mate-activate.txt" 2>&1 || fail "--activate failed: $(cat "$OUT/mate-activate.txt")"
       # The hack MATE forked itself (its child), not one of another case's.
@@ -304,7 +310,7 @@ run_case() {
       moving mate "${w}x$h+$x+$y"
       mate-screensaver-command --deactivate >>"$OUT/mate-activate.txt" 2>&1 || fail "--deactivate failed"
       poll 2 "the hack $pid to end after --deactivate ($OUT/mate.log)" all_gone "$pid"
-      kill "$mate" && wait "$mate" || true
+      signal_own TERM "$mate" && wait "$mate" || true
       echo "PASS: mate-screensaver ran the hack on its window $window: moving coloured stars; --deactivate ended it"
       ;;
     contract-*)

@@ -5,6 +5,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+source "$root/tools/own_processes.sh"
 # --zip FILE: the cases run the exe of a Windows zip instead, unpacked into the prefix's
 # C:\Program Files\Galaxies Demo and started from there.
 zip=""
@@ -70,10 +71,11 @@ contract() {
   rm -f "$out/display"
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$out/display" 2>"$out/xvfb.log" &
   local xvfb=$!
+  note_own "$xvfb"
   for _ in $(seq 200); do [ -s "$out/display" ] && break; sleep 0.05; done
   if [ ! -s "$out/display" ]; then
     echo "FAIL: contract: Xvfb did not start within 10 s ($out/xvfb.log)" >&2
-    kill "$xvfb" 2>/dev/null
+    end_own "$xvfb"
     return 1
   fi
   display=:$(head -n1 "$out/display")
@@ -87,8 +89,7 @@ contract() {
     echo "  contract.exe's exit code is unknown: waitexit.exe ended with $status" >&2
   # Wine's own processes first, which would complain of the display going.
   wineserver -k 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null
-  wait "$xvfb" 2>/dev/null
+  end_own "$xvfb"
   tr -d '\r' <"$out/contract.log"
   wine_null_driver "$out/wine.log" || [ $status = 0 ] || echo "  Wine's log: $out/wine.log" >&2
   return $status
