@@ -41,12 +41,8 @@ fail() {
   echo "  screenshot: $path" >&2
   echo "  program output: $OUT/app.log" >&2
   [ -f "$OUT/app.log" ] && tail -n 30 "$OUT/app.log" | sed 's/^/  | /' >&2
-  # A display that went from under the program: how its server ended, by a signal or of itself.
-  if [ -n "${XVFB_PID:-}" ] && ! signal_own 0 "$XVFB_PID"; then
-    local code=0
-    wait "$XVFB_PID" 2>/dev/null || code=$?
-    echo "  the test's X server (process $XVFB_PID) had ended with status $code$([ "$code" -le 128 ] || echo ", signal $(kill -l $((code - 128)))")" >&2
-  fi
+  # Whether the display is still the test's own (xvfb.sh's).
+  ! declare -F tell_display >/dev/null || tell_display >&2
   [ -n "$FAIL_NOTE" ] && echo "  $FAIL_NOTE" >&2
   # Once: a step that fails ends the test here.
   local step=$FAIL_STEP

@@ -23,6 +23,24 @@ xvfb_stop() {
   [ -z "$HELPER_PID" ] || wait "$HELPER_PID" 2>/dev/null
 }
 
+# tell_display: whether the test's X server still runs, and how it ended if not (by a signal or of itself);
+# and which process listens on the display's socket, which every root of this machine shares (its name is
+# abstract): when it is another process than the test's own server, the test's clients talk to another server.
+tell_display() {
+  [ -n "$XVFB_PID" ] || return 0
+  if ! signal_own 0 "$XVFB_PID"; then
+    local code=0
+    wait "$XVFB_PID" 2>/dev/null || code=$?
+    echo "  the test's X server (process $XVFB_PID) has ended with status $code$([ "$code" -le 128 ] || echo ", signal $(kill -l $((code - 128)))")"
+  fi
+  local inode owners
+  inode=$(awk -v name="@/tmp/.X11-unix/X${DISPLAY#:}" '$8 == name && $6 == "01" { print $7 }' /proc/net/unix)
+  [ -n "$inode" ] || { echo "  nothing listens on display $DISPLAY"; return 0; }
+  owners=$(find /proc/[0-9]*/fd -maxdepth 1 -lname "socket:\[$inode\]" 2>/dev/null | cut -d/ -f3 | sort -u | xargs)
+  [ "$owners" = "$XVFB_PID" ] ||
+    echo "  display $DISPLAY is served by process ${owners:-(none found)}, not by the test's X server $XVFB_PID"
+}
+
 # xvfb_start SCREEN OUTDIR [XVFB-ARGUMENT...]
 xvfb_start() {
   OUT=${2:?xvfb_start needs an output folder}
