@@ -140,11 +140,12 @@ for check in "${checks[@]}"; do
     *) echo "package tests: unknown check '$check'" >&2; exit 2 ;;
   esac
 done
-# timed CHECK: runs one check and says how long it took; nonzero when it failed.
+# timed CHECK: runs one check and says how long it took; nonzero when it failed. Its output is kept in
+# OUT/check-CHECK.log too, from which a failed check's reasons are told again at the end.
 timed() {
   local start=$SECONDS status=0
   echo "== packages: $1"
-  "check_$1" || status=$?
+  if "check_$1" 2>&1 | tee "$out/check-$1.log"; then status=0; else status=${PIPESTATUS[0]}; fi
   echo "   ($1: $((SECONDS - start)) s$([ $status = 0 ] || echo ", FAILED with $status"))"
   return $status
 }
@@ -164,5 +165,12 @@ if [ -n "$deb_pid" ]; then
   deb_pid=""
   cat "$out/deb-check.log"
 fi
-[ ${#failed[@]} -eq 0 ] || { echo "FAILED package checks: ${failed[*]}" >&2; exit 1; }
+if [ ${#failed[@]} -gt 0 ]; then
+  for check in "${failed[@]}"; do
+    echo "-- $check failed; what it said of it, from $out/check-$check.log:" >&2
+    grep -a -A3 'FAIL' "$out/check-$check.log" | head -n 40 >&2
+  done
+  echo "FAILED package checks: ${failed[*]}" >&2
+  exit 1
+fi
 echo "All package checks passed: ${checks[*]}"
