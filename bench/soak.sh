@@ -60,10 +60,11 @@ if [ "$sanitized" = 1 ]; then
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
 
-xvfb_stop() {
+# run_stop: the program, then its display (xvfb.sh's xvfb_stop); each waited for.
+run_stop() {
   signal_own TERM "$APP_PID"
-  signal_own TERM "$XVFB_PID"
-  wait 2>/dev/null
+  xvfb_stop
+  [ -z "$APP_PID" ] || wait "$APP_PID" 2>/dev/null
   APP_PID="" XVFB_PID=""
 }
 
@@ -213,7 +214,7 @@ long_run() {
       exit bad
     }' "$samples" || fail "memory not flat, see $samples"
   echo "samples: $samples"
-  xvfb_stop
+  run_stop
 }
 
 # The X resources of the program's client: "windows GCs pixmaps GLX-contexts colormaps others".
@@ -286,7 +287,7 @@ toggle_run() {
       exit bad
     }' "$table" || fail "the toggles left something behind, see $table"
   echo "toggle table: $table"
-  xvfb_stop
+  run_stop
 }
 
 [ "$frames" -gt 0 ] && long_run

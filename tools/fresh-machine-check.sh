@@ -36,6 +36,7 @@ EOF
 }
 
 here=$(cd "$(dirname "$0")/.." && pwd)
+source "$here/tools/own_processes.sh"
 repo="" branch="" user="" suite=bookworm logs="$PWD/build-fresh-machine" keep_root=""
 mirrors=() commands=() added=()
 while [ $# -gt 0 ]; do
@@ -131,10 +132,7 @@ cleanup() {
   # Every step of the clean-up is tried, whatever an earlier one gave.
   set +e
   trap '' INT TERM HUP
-  if [ -n "$child" ]; then
-    kill "$child" 2>/dev/null
-    wait "$child" 2>/dev/null
-  fi
+  end_own "$child"
   end_processes_in_root
   mounts_under | while IFS= read -r m; do
     umount "$m" 2>/dev/null || umount -l "$m" || true
@@ -159,6 +157,7 @@ phase() {
   shift
   "$@" &
   child=$!
+  note_own "$child"
   wait "$child" || status=$?
   child=""
   awk -v n="$name" -v a="$start" -v b="$EPOCHREALTIME" -v s=$status \

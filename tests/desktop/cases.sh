@@ -20,7 +20,8 @@
 #   shot NAME                 a screenshot of the whole screen as OUT/NAME.png; prints its path
 #   close_request             asks WIN to close, as the desktop's close button does
 #   display_up                whether the desktop is still there
-# and the exit status comes from app_wait_exit (helpers.sh), as the program's process is the driver's APP_PID.
+# and the exit status comes from app_wait_exit (helpers.sh): the program's process is the driver's APP_PID, or
+# under Wine waitexit.exe's child, whose code comes through APP_CODE_FILE.
 set -u
 CASE=$1 driver=$2 OUT=$3/$2/$1
 shift 3

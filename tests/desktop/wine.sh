@@ -1,7 +1,7 @@
 # The desktop cases' driver for the Windows program under Wine, in an Xvfb of its own: its windows and boxes
 # as Win32 sees them, through wininfo.exe, and the screensaver's through saverhost.exe. Sourced by cases.sh
-# with DIST TOOLS: the program's and the saver's files, and the folder of wininfo.exe, saverhost.exe and
-# shotstat. tests/wine/run.sh sets WINEPREFIX, and GALAXIES_WINE_RUN_DIR where a
+# with DIST TOOLS: the program's and the saver's files, and the folder of wininfo.exe, saverhost.exe,
+# waitexit.exe and shotstat. tests/wine/run.sh sets WINEPREFIX, and GALAXIES_WINE_RUN_DIR where a
 # zip is installed.
 source "$(dirname "${BASH_SOURCE[0]}")/../platform/xvfb.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../wine/prefix.sh"
@@ -43,23 +43,20 @@ start_demo() {
 }
 
 # What a failure leaves of Wine, in OUT/evidence: every process with its state and wait channel, each of this
-# prefix's processes (the wineserver among them) thread by thread with its system call, the wineserver's
-# folder, and the display's window tree.
+# prefix's processes (the wineserver among them) thread by thread with its system call (tell_threads), the
+# wineserver's folder, and the display's window tree.
 wine_evidence() {
-  local e=$OUT/evidence p t
+  local e=$OUT/evidence p pids=()
   mkdir -p "$e"
   ps -eo pid,ppid,stat,wchan:24,etimes,time,args --forest >"$e/processes.txt" 2>&1
   xwininfo -root -tree >"$e/windows.txt" 2>&1
   for p in /proc/[0-9]*; do
     { tr '\0' '\n' <"$p/environ"; } 2>/dev/null | grep -q -x -F "WINEPREFIX=$WINEPREFIX" || continue
-    echo "${p#/proc/} $(tr '\0' ' ' <"$p/cmdline" 2>/dev/null)"
-    for t in "$p"/task/*; do
-      echo "  thread ${t##*/} $(awk '{print "state", $3}' "$t/stat" 2>/dev/null) wchan $(cat "$t/wchan" 2>/dev/null)" \
-        "(syscall $(cat "$t/syscall" 2>/dev/null))"
-    done
+    pids+=("${p#/proc/}")
     # The wineserver works in its folder of the prefix's socket and lock.
     [[ "$(cat "$p/comm" 2>/dev/null)" != wineserver* ]] || ls -la "$p/cwd/" >"$e/wineserver.txt" 2>&1
-  done >"$e/wine-processes.txt"
+  done
+  tell_threads "${pids[@]}" >"$e/wine-processes.txt"
   [ -s "$e/wineserver.txt" ] || echo "no wineserver runs for $WINEPREFIX" >"$e/wineserver.txt"
   echo "  Wine's state: $e (processes.txt, wine-processes.txt, wineserver.txt, windows.txt)"
   wine_null_driver "$OUT/app.log" || true

@@ -20,10 +20,9 @@ mkdir -p "$out"
 out=$(realpath "$out")
 rm -rf "${out:?}"/*
 
-# The installer's tools and Wine; the desktop helpers' virtual display (tests/wine/tools.sh installs what it
-# builds with).
+# The installer's tools and Wine; the desktop helpers' virtual display comes with the test tools
+# (tests/wine/tools.sh installs what it builds with).
 "$root/tools/install-deps.sh" package
-"$root/tools/install-deps.sh" virtual
 source "$root/tests/wine/tools.sh"
 wine_test_tools "$root"
 tools=$root/build-wine-tests

@@ -40,7 +40,8 @@ static bool Framed(Display* display, Window window) {
     return parent != root;
 }
 
-// A child of the test's script that has ended stays a zombie until the script waits for it.
+// A child of the test's script that has ended is a zombie until the script's shell reaps it, which bash does
+// at once, and gone after.
 static bool Running(pid_t pid) {
     char path[64], line[256] = "";
     snprintf(path, sizeof path, "/proc/%d/stat", (int)pid);

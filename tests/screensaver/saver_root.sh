@@ -252,6 +252,7 @@ run_case() {
       daemon_start
       xscreensaver-settings >"$OUT/settings.log" 2>&1 &
       local settings=$!
+      note_own "$settings"
       # The preview is the hack on a window of the settings', named on its command line.
       local pid=""
       preview_pid() {
@@ -272,13 +273,13 @@ run_case() {
       local top
       top=$(xdotool search --pid "$settings" --onlyvisible 2>/dev/null | head -n1)
       [ -n "$top" ] || fail "no window of xscreensaver-settings"
-      kill -0 "$settings" || fail "xscreensaver-settings ended before it was told to quit ($OUT/settings.log)"
+      signal_own 0 "$settings" || fail "xscreensaver-settings ended before it was told to quit ($OUT/settings.log)"
       point_at "$top"
       xdotool windowactivate --sync "$top" 2>/dev/null || xdotool windowfocus --sync "$top"
       xdotool key --window "$top" ctrl+q
       local start
       start=$(date +%s%N)
-      poll 10 "xscreensaver-settings to quit" eval "! kill -0 $settings 2>/dev/null"
+      poll 10 "xscreensaver-settings to quit" eval "! signal_own 0 $settings"
       wait "$settings" || true
       all_gone "$pid" || fail "the preview's hack $pid outlived xscreensaver-settings"
       echo "PASS: xscreensaver-settings previewed stars in ${w}x$h and quit in $((($(date +%s%N) - start) / 1000000)) ms, the hack with it"
@@ -310,7 +311,7 @@ run_case() {
       moving mate "${w}x$h+$x+$y"
       mate-screensaver-command --deactivate >>"$OUT/mate-activate.txt" 2>&1 || fail "--deactivate failed"
       poll 2 "the hack $pid to end after --deactivate ($OUT/mate.log)" all_gone "$pid"
-      signal_own TERM "$mate" && wait "$mate" || true
+      end_own "$mate" || true
       echo "PASS: mate-screensaver ran the hack on its window $window: moving coloured stars; --deactivate ended it"
       ;;
     contract-*)

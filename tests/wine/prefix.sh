@@ -1,6 +1,8 @@
+# The Wine tests' prefix and what its log tells, sourced by them: a new prefix (wine_prefix), and whether the
+# session fell back to Wine's null driver (wine_null_driver).
 # wine_prefix FOLDER: makes a new 64-bit Wine prefix in FOLDER and exports WINEPREFIX and what the tests run
 # Wine with: no debug output, no Mono or Gecko installer questions, no menu entries written into the home
-# folder. Sourced by the Wine tests.
+# folder.
 wine_prefix() {
   export WINEPREFIX=$1 WINEARCH=win64 WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
