@@ -179,7 +179,8 @@ static int CheckVideoSettings(FramesOptions* options, char* error, size_t errorS
         snprintf(error, errorSize, "--lossless writes FFV1 into a .mkv file, not '%s'", options->video);
         return 0;
     }
-    if (options->alpha && !(extension == "mov" || extension == "webm" || (extension == "mkv" && options->lossless))) {
+    // --lossless has come this far only with a .mkv.
+    if (options->alpha && !(extension == "mov" || extension == "webm" || options->lossless)) {
         snprintf(error, errorSize, "--alpha is written by --out, .mov, .webm and .mkv --lossless, not by a .%s video%s",
                  extension.c_str(), extension == "mkv" ? " without --lossless" : "");
         return 0;
