@@ -185,12 +185,13 @@ static int CheckVideoSettings(FramesOptions* options, char* error, size_t errorS
                  extension.c_str(), extension == "mkv" ? " without --lossless" : "");
         return 0;
     }
-    if (options->alpha && extension == "mov" && options->crf >= 0) {
-        snprintf(error, errorSize, "--crf sets the quality of H.264 and VP9, not of ProRes 4444 (--alpha in a .mov)");
-        return 0;
-    }
-    if ((options->lossless || gif) && options->crf >= 0) {
-        snprintf(error, errorSize, "--crf sets the quality of H.264 and VP9, not of %s", gif ? "a GIF" : "FFV1");
+    // The codecs whose quality --crf does not set.
+    const char* fixedQuality = options->alpha && extension == "mov" ? "ProRes 4444 (--alpha in a .mov)"
+                               : gif                                ? "a GIF"
+                               : options->lossless                  ? "FFV1"
+                                                                    : nullptr;
+    if (fixedQuality && options->crf >= 0) {
+        snprintf(error, errorSize, "--crf sets the quality of H.264 and VP9, not of %s", fixedQuality);
         return 0;
     }
     int highest = extension == "webm" ? 63 : 51;
