@@ -2,7 +2,6 @@
 #include "frames/chunks.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

@@ -1,7 +1,6 @@
 // The frame renderer's command line: defaults, parsing and the help text.
 #include <errno.h>
 #include <math.h>
-#include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
