@@ -136,7 +136,8 @@ bool ParsePartLabel(const std::string& text, PartLabel* label) {
             havePart = sscanf(value.c_str(), "%d/%d", &label->index, &label->parts) == 2 && label->index >= 1 &&
                        label->index <= label->parts;
         } else if (key == "chunks") {
-            label->chunks = atoi(value.c_str()) > 0 ? atoi(value.c_str()) : 0;
+            int chunks = atoi(value.c_str());
+            label->chunks = chunks > 0 ? chunks : 0;
         } else if (key == "version") {
             label->version = value;
             haveVersion = true;
