@@ -25,19 +25,18 @@ const Quotients& TheQuotients() {
     return quotients;
 }
 
-// The bits of a 64-bit word that hold two pixels' colour bytes, whatever the host's byte order.
-uint64_t ColourMask() {
+}  // namespace
+
+uint64_t TwoPixelColourMask() {
     const unsigned char bytes[8] = {0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0};
     uint64_t mask;
     memcpy(&mask, bytes, sizeof mask);
     return mask;
 }
 
-}  // namespace
-
 void SeparateAlpha(unsigned char* pixels, size_t count) {
     const Quotients& quotients = TheQuotients();
-    static const uint64_t kColours = ColourMask();
+    static const uint64_t kColours = TwoPixelColourMask();
     for (size_t i = 0; i < count;) {
         // Most of a frame is black: eight pixels at a time, whose alpha only is cleared.
         size_t end = i + 8 <= count ? i + 8 : count;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <stddef.h>
+#include <stdint.h>
 
 // Turns `count` drawn 4-byte pixels (three colour bytes in any order, then a byte GL's alpha left) into
 // straight colour and alpha, in place. The alpha is the brightest colour byte; each colour byte becomes
@@ -9,3 +10,6 @@
 // black. Laid over black with round-to-nearest, (c' * a + 127) / 255, that gives the drawn byte back
 // exactly, for every alpha and value; a truncating division would not.
 void SeparateAlpha(unsigned char* pixels, size_t count);
+
+// The bits of a 64-bit word that hold two 4-byte pixels' colour bytes, whatever the host's byte order.
+uint64_t TwoPixelColourMask();

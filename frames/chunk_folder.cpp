@@ -1,7 +1,6 @@
 // The chunks' folder and resuming: each chunk's files, the record of the finished ones and the hashes in order.
 #include "frames/chunk_folder.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -203,19 +202,12 @@ bool PrepareChunkFolder(RenderRun* run, int firstChunk, int endChunk, ChunkLedge
 }
 
 void EmptyChunkFolder(const std::string& folder, bool keepFinished) {
-    DIR* listing = opendir(folder.c_str());
-    if (!listing) {
-        return;
-    }
     std::vector<std::string> names;
-    for (struct dirent* entry; (entry = readdir(listing));) {
-        std::string name = entry->d_name;
-        if (name != "." && name != ".." && name != kLockFileName) {
-            names.push_back(name);
-        }
-    }
-    closedir(listing);
+    ListFolder(folder, &names);
     for (const std::string& name : names) {
+        if (name == kLockFileName) {
+            continue;
+        }
         // A finished chunk is named chunk-NNNNNN.*, apart from what is being written.
         bool finished = name.compare(0, 6, "chunk-") == 0 || name == "record" || name == "renderer";
         if (!keepFinished || !finished) {

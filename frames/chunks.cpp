@@ -2,7 +2,6 @@
 #include "frames/chunks.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -137,7 +136,8 @@ bool ParsePartLabel(const std::string& text, PartLabel* label) {
             havePart = sscanf(value.c_str(), "%d/%d", &label->index, &label->parts) == 2 && label->index >= 1 &&
                        label->index <= label->parts;
         } else if (key == "chunks") {
-            label->chunks = atoi(value.c_str()) > 0 ? atoi(value.c_str()) : 0;
+            int chunks = atoi(value.c_str());
+            label->chunks = chunks > 0 ? chunks : 0;
         } else if (key == "version") {
             label->version = value;
             haveVersion = true;

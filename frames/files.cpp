@@ -16,7 +16,6 @@
 
 #include "frames/files.h"
 #include "frames/png_coder.h"
-#include "frames/video.h"
 
 // The test hook GALAXY_FRAMES_TEST_DISK_BYTES makes the run's files share a disk of that many bytes:
 // the write that would pass it fails as a full disk does. -1 when unset.
@@ -177,6 +176,15 @@ std::string ReadWholeText(const std::string& path) {
 
 int WriteWholeText(const std::string& path, const std::string& text) {
     return WriteWholeFile(path.c_str(), (const unsigned char*)text.data(), text.size());
+}
+
+std::vector<char*> SpawnArguments(const std::vector<std::string>& words) {
+    std::vector<char*> arguments;
+    for (const std::string& word : words) {
+        arguments.push_back(const_cast<char*>(word.c_str()));
+    }
+    arguments.push_back(nullptr);
+    return arguments;
 }
 
 OutputRun StartForOutput(const std::string& program, const std::vector<std::string>& words) {

@@ -29,6 +29,9 @@ int PrepareOutFolder(const char* folder);
 // Where `program` is on PATH; empty when it is not.
 std::string FindOnPath(const char* program);
 
+// The words as the null-terminated list that posix_spawn takes; the words must outlive it.
+std::vector<char*> SpawnArguments(const std::vector<std::string>& words);
+
 // Runs `program` with `words` (its name first), its standard input and error on /dev/null, and gives what
 // it wrote to its standard output. Nonzero when it exited with 0.
 int RunForOutput(const std::string& program, const std::vector<std::string>& words, std::string* out);

@@ -1,7 +1,6 @@
 // The frame renderer's command line: defaults, parsing and the help text.
 #include <errno.h>
 #include <math.h>
-#include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -179,17 +178,19 @@ static int CheckVideoSettings(FramesOptions* options, char* error, size_t errorS
         snprintf(error, errorSize, "--lossless writes FFV1 into a .mkv file, not '%s'", options->video);
         return 0;
     }
-    if (options->alpha && !(extension == "mov" || extension == "webm" || (extension == "mkv" && options->lossless))) {
+    // --lossless has come this far only with a .mkv.
+    if (options->alpha && !(extension == "mov" || extension == "webm" || options->lossless)) {
         snprintf(error, errorSize, "--alpha is written by --out, .mov, .webm and .mkv --lossless, not by a .%s video%s",
                  extension.c_str(), extension == "mkv" ? " without --lossless" : "");
         return 0;
     }
-    if (options->alpha && extension == "mov" && options->crf >= 0) {
-        snprintf(error, errorSize, "--crf sets the quality of H.264 and VP9, not of ProRes 4444 (--alpha in a .mov)");
-        return 0;
-    }
-    if ((options->lossless || gif) && options->crf >= 0) {
-        snprintf(error, errorSize, "--crf sets the quality of H.264 and VP9, not of %s", gif ? "a GIF" : "FFV1");
+    // The codecs whose quality --crf does not set.
+    const char* fixedQuality = options->alpha && extension == "mov" ? "ProRes 4444 (--alpha in a .mov)"
+                               : gif                                ? "a GIF"
+                               : options->lossless                  ? "FFV1"
+                                                                    : nullptr;
+    if (fixedQuality && options->crf >= 0) {
+        snprintf(error, errorSize, "--crf sets the quality of H.264 and VP9, not of %s", fixedQuality);
         return 0;
     }
     int highest = extension == "webm" ? 63 : 51;

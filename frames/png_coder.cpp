@@ -19,6 +19,8 @@
 
 #include "frames/png_coder.h"
 
+#include "frames/alpha.h"
+
 namespace {
 
 const uint32_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
@@ -176,7 +178,7 @@ class FrameTokens {
   public:
     // `channels`: 3 writes the colour bytes of each pixel, 4 its alpha after them.
     FrameTokens(std::vector<uint32_t>* tokens, int channels)
-        : m_tokens(tokens), m_channels(channels), m_blackMask(channels == 4 ? ~(uint64_t)0 : ColourMask()) {}
+        : m_tokens(tokens), m_channels(channels), m_blackMask(channels == 4 ? ~(uint64_t)0 : TwoPixelColourMask()) {}
 
     // One row after its filter byte: the bytes of 4-byte pixels, red at index `red` and blue at index
     // `blue` (0 and 2 for RGBA, 2 and 0 for BGRA), alpha at index 3. Black is all the written bytes zero.
@@ -248,14 +250,6 @@ class FrameTokens {
             }
         }
         return black;
-    }
-
-    // The bits of a 64-bit word that hold two pixels' colour bytes, whatever the host's byte order.
-    static uint64_t ColourMask() {
-        const unsigned char bytes[8] = {0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0};
-        uint64_t mask;
-        memcpy(&mask, bytes, sizeof mask);
-        return mask;
     }
 
     void Literal(unsigned char byte) {

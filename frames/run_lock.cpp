@@ -78,8 +78,7 @@ int OpenRunFolder(const std::string& parent, const char* what, RunFolder* folder
     return 1;
 }
 
-// The names in a folder, "." and ".." aside. Zero when it cannot be read.
-static int ListFolder(const std::string& folder, std::vector<std::string>* names) {
+int ListFolder(const std::string& folder, std::vector<std::string>* names) {
     DIR* listing = opendir(folder.c_str());
     if (!listing) {
         return 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // A folder a run holds: its hidden folder, or a resumable VIDEO.parts/. The lock file names the holder
 // ("HOST PID", the host escaped), so that a run refused its lock can tell whose it is.
@@ -23,6 +24,9 @@ void CloseRunFolder(RunFolder* folder);
 
 // Lets the lock go and keeps the folder.
 void ReleaseRunFolder(RunFolder* folder);
+
+// Adds the names in a folder, "." and ".." aside, to `names`. Zero when it cannot be read.
+int ListFolder(const std::string& folder, std::vector<std::string>* names);
 
 // Removes from `parent` every leftover of the hidden pattern whose lock it can take: a run that has
 // ended. Each removal is told on standard error. Any doubt keeps the files: a name that does not parse,

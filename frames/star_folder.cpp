@@ -22,6 +22,10 @@ static void TellSetUpFailed(const char* reason) {
     fprintf(stderr, "galaxy-frames: the scene set-up failed: %s\n", reason);
 }
 
+static void TellNotAPicture(const std::string& path) {
+    TellSetUpFailed((path + " is not a picture it can read").c_str());
+}
+
 bool SetUpSceneWithStarPicture() {
     char reason[PATH_MAX * 2 + 128];
     int back = -1;
@@ -33,7 +37,7 @@ bool SetUpSceneWithStarPicture() {
     if (!ok) {
         char here[PATH_MAX];
         std::string path = std::string(getcwd(here, sizeof here) ? here : ".") + "/Data/Star.bmp";
-        TellSetUpFailed((path + " is not a picture it can read").c_str());
+        TellNotAPicture(path);
     }
     return LeaveStarFolder(back) && ok;
 }
@@ -51,7 +55,7 @@ bool StarPictureReadable() {
     std::string path = std::string(folder) + "/Data/Star.bmp";
     RgbImage* image = LoadBitmapIfPresent(path.c_str());
     if (!image) {
-        TellSetUpFailed((path + " is not a picture it can read").c_str());
+        TellNotAPicture(path);
         return false;
     }
     free(image->pixels);

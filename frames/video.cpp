@@ -69,15 +69,6 @@ void DiscardVideoFile(VideoOutput* video) {
 
 std::string VideoOutputWord(const VideoOutput* video) { return "file:" + video->temporaryName; }
 
-std::vector<char*> SpawnArguments(const std::vector<std::string>& words) {
-    std::vector<char*> arguments;
-    for (const std::string& word : words) {
-        arguments.push_back(const_cast<char*>(word.c_str()));
-    }
-    arguments.push_back(nullptr);
-    return arguments;
-}
-
 int StartVideo(VideoOutput* video, const std::vector<std::string>& words) {
     int ends[2];
     video->errors = memfd_create("ffmpeg-errors", MFD_CLOEXEC);

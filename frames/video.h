@@ -28,9 +28,6 @@ int PrepareVideoFile(VideoOutput* video, const std::string& name, const std::str
 // The word that names the hidden file in ffmpeg's command line, which runs in the video's folder.
 std::string VideoOutputWord(const VideoOutput* video);
 
-// The words as the null-terminated list that posix_spawn takes; the words must outlive it.
-std::vector<char*> SpawnArguments(const std::vector<std::string>& words);
-
 // Starts ffmpeg with these words (the program's name first) and its standard input on a pipe that
 // SendVideoFrame writes to. Nonzero on success; prints the reason to stderr on failure.
 int StartVideo(VideoOutput* video, const std::vector<std::string>& words);

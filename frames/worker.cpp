@@ -19,15 +19,21 @@
 #include "frames/run.h"
 
 void SendWorkerReport(int pipe, WorkerReportKind kind, int value, const char* text) {
-    // One write, so that the reports of several workers never interleave.
-    std::vector<char> bytes(sizeof(WorkerReport) + (text ? (size_t)value : 0));
+    // One write, so that the reports of several workers never interleave. Only a failure's text is copied
+    // beside the record; a frame's report, one a frame, goes from the stack.
     WorkerReport report = {kind, value};
-    memcpy(bytes.data(), &report, sizeof report);
+    const void* bytes = &report;
+    size_t size = sizeof report;
+    std::vector<char> withText;
     if (text) {
-        memcpy(bytes.data() + sizeof report, text, (size_t)value);
+        withText.resize(sizeof report + (size_t)value);
+        memcpy(withText.data(), &report, sizeof report);
+        memcpy(withText.data() + sizeof report, text, (size_t)value);
+        bytes = withText.data();
+        size = withText.size();
     }
     // A coordinator that reads no more has ended: the worker stops, as at SIGTERM.
-    if (!WriteAllBytes(pipe, bytes.data(), bytes.size()) && errno == EPIPE) {
+    if (!WriteAllBytes(pipe, bytes, size) && errno == EPIPE) {
         g_stopSignal = SIGPIPE;
     }
 }
