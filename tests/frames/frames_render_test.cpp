@@ -552,10 +552,7 @@ TEST(FramesOutput, VanishedFolderStopsAtOnceLeavingOnlyWholeFrames) {
 // ffmpeg that takes a little and gives up: the tool stops with the reason and leaves no video.
 TEST(FramesOutput, VideoEncoderGivingUpStopsTheRunAndLeavesNoVideo) {
     fs::path work = MakeTempFolder();
-    fs::create_directory(work / "bin");
-    std::ofstream(work / "bin" / "ffmpeg") << "#!/bin/sh\nhead -c 20000 >/dev/null\nexit 1\n";
-    fs::permissions(work / "bin" / "ffmpeg", fs::perms::owner_all);
-    std::string path = (work / "bin").string() + ":/usr/bin:/bin";
+    std::string path = PathWithFfmpeg(work / "bin", kFfmpegGivingUp);
     fs::path video = work / "run.mp4";
     ToolRun run = RunTool({"--seed", "5", "--frames", "1000", "--size", "64x48", "--video", video.string()}, "",
                           path.c_str());
@@ -614,12 +611,11 @@ struct FailedVideo {
 
 // A video that could not be made leaves nothing under its name, and an old file of that name as it was.
 TEST(FramesVideo, VideoThatCannotBeMadeLeavesNoFileAndTheOldOneAsItWas) {
-    const char* givingUp = "#!/bin/sh\nhead -c 20000 >/dev/null\nexit 1\n";
     const FailedVideo cases[] = {
         {"full disk", 0, 1, nullptr, SmallDisk, "galaxy-frames: ffmpeg could not make %s: "},
         {"full disk, old video", 1, 1, nullptr, SmallDisk, "galaxy-frames: ffmpeg could not make %s: "},
         {"failed set-up, old video", 1, 0, nullptr, {}, "galaxy-frames: the scene set-up failed: no Data/Star.bmp"},
-        {"ffmpeg giving up, old video", 1, 1, givingUp, {}, "galaxy-frames: ffmpeg stopped taking frames"},
+        {"ffmpeg giving up, old video", 1, 1, kFfmpegGivingUp, {}, "galaxy-frames: ffmpeg stopped taking frames"},
     };
     for (const FailedVideo& c : cases) {
         SCOPED_TRACE(c.what);
@@ -632,10 +628,7 @@ TEST(FramesVideo, VideoThatCannotBeMadeLeavesNoFileAndTheOldOneAsItWas) {
         }
         std::string path;
         if (c.ffmpeg) {
-            fs::create_directory(work / "bin");
-            std::ofstream(work / "bin" / "ffmpeg") << c.ffmpeg;
-            fs::permissions(work / "bin" / "ffmpeg", fs::perms::owner_all);
-            path = (work / "bin").string() + ":/usr/bin:/bin";
+            path = PathWithFfmpeg(work / "bin", c.ffmpeg);
         }
         std::string tool = c.starPicture ? GALAXY_FRAMES : LoneToolCopy(work / "bin-alone").string();
         ToolRun run = RunTool({"--seed", "1", "--frames", "200", "--video", video.string()},

@@ -242,10 +242,7 @@ std::map<std::pair<int, int>, std::string> KnownHashes() {
 // are stopped.
 TEST(FramesJobs, AFailureOfEveryWorkerIsToldOnce) {
     fs::path work = MakeTempFolder();
-    fs::create_directory(work / "bin");
-    std::ofstream(work / "bin" / "ffmpeg") << "#!/bin/sh\nhead -c 20000 >/dev/null\nexit 1\n";
-    fs::permissions(work / "bin" / "ffmpeg", fs::perms::owner_all);
-    std::string path = (work / "bin").string() + ":/usr/bin:/bin";
+    std::string path = PathWithFfmpeg(work / "bin", kFfmpegGivingUp);
     ToolRun run = RunTool(
         {"--seed", "1", "--frames", "801", "--jobs", "4", "--quiet", "--video", (work / "run.mp4").string()}, "",
         path.c_str());

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -109,6 +110,17 @@ inline std::vector<std::string> FolderNames(const std::filesystem::path& folder)
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// A stand-in for ffmpeg that takes a little of the frames and gives up.
+const char* const kFfmpegGivingUp = "#!/bin/sh\nhead -c 20000 >/dev/null\nexit 1\n";
+
+// Writes `script` as folder/ffmpeg and gives a PATH that finds it first, then the system's tools.
+inline std::string PathWithFfmpeg(const std::filesystem::path& folder, const std::string& script) {
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "ffmpeg") << script;
+    std::filesystem::permissions(folder / "ffmpeg", std::filesystem::perms::owner_all);
+    return folder.string() + ":/usr/bin:/bin";
 }
 
 // A copy of the tool alone in `folder`, with no star picture beside it nor in an installed tree: the
