@@ -142,12 +142,7 @@ TEST(FramesRender, ToolFrameIsTheProgramsFrameForTheSeed) {
         EXPECT_EQ(width, c.width);
         EXPECT_EQ(height, c.height);
         EXPECT_TRUE(tool == program.rgb);
-        int pictures = 0;
-        for (const fs::directory_entry& entry : fs::directory_iterator(out)) {
-            (void)entry;
-            ++pictures;
-        }
-        EXPECT_EQ(pictures, 1);
+        EXPECT_EQ(FolderNames(out).size(), 1u);
         fs::remove_all(out);
     }
 }

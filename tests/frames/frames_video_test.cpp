@@ -280,11 +280,7 @@ TEST(FramesJobs, FourJobsMakeWhatOneMakes) {
     std::string one = DecodedFrames(Quoted(work / "1" / "run.mp4"));
     EXPECT_EQ(Lines(one), 401u);
     EXPECT_TRUE(DecodedFrames(Quoted(work / "4" / "run.mp4")) == one);
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(work / "1" / "frames")) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
+    std::vector<std::string> names = FolderNames(work / "1" / "frames");
     ASSERT_EQ(names.size(), 401u);
     for (const std::string& name : names) {
         EXPECT_EQ(ReadWholeFile(work / "1" / "frames" / name), ReadWholeFile(work / "4" / "frames" / name)) << name;
