@@ -647,19 +647,10 @@ TEST(FramesVideo, VideoThatCannotBeMadeLeavesNoFileAndTheOldOneAsItWas) {
 
 // The frames ffprobe counts in a video; -1 when it cannot read it.
 int ProbedFrames(const fs::path& video) {
-    std::string probe =
-        "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
-        "-of csv=p=0 'file:" +
-        video.string() + "'";
-    FILE* pipe = popen(probe.c_str(), "r");
-    char line[64] = {0};
-    if (!pipe || !fgets(line, sizeof line, pipe)) {
-        line[0] = 0;
-    }
-    if (pipe) {
-        pclose(pipe);
-    }
-    return line[0] ? atoi(line) : -1;
+    std::string frames = CommandOutput(
+        "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 " +
+        Quoted(video));
+    return frames.empty() ? -1 : atoi(frames.c_str());
 }
 
 // A name is a file name, in the folder the tool runs in, whatever it looks like to ffmpeg.
