@@ -536,8 +536,7 @@ TEST(FramesResume, ASecondRunWhileTheFirstLivesIsRefusedNamingIt) {
     whole.insert(whole.end(), {"--video", (work / "whole.mp4").string()});
     ASSERT_EQ(RunTool(whole).status, 0);
     fs::path video = work / "run.mp4";
-    std::vector<std::string> resumable = kResumable;
-    resumable.insert(resumable.end(), {"--video", video.string(), "--resume", "--jobs", "1"});
+    std::vector<std::string> resumable = Resumable(video, {"--jobs", "1"});
     // The first holds once it has finished a chunk, and goes on at SIGUSR1, once the second has been answered.
     RunningTool first = StartTool(resumable, "", nullptr, HoldAfter(1));
     fs::path parts = video.string() + ".parts";
