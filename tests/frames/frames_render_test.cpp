@@ -519,8 +519,7 @@ TEST(FramesOutput, VanishedFolderStopsAtOnceLeavingOnlyWholeFrames) {
     fs::path work = MakeTempFolder();
     fs::path out = work / "frames";
     fs::path gone = work / "gone";
-    RunningTool running = StartTool(WithOut(kSmallFrameRun, out, "4"), "", nullptr,
-                                    {"GALAXY_FRAMES_TEST_HOLD_AFTER_CHUNKS=1"});
+    RunningTool running = StartTool(WithOut(kSmallFrameRun, out, "4"), "", nullptr, HoldAfter(1));
     // Bounded only so that a tool that never gets there fails the test instead of hanging it.
     for (int i = 0; i < 30000 && !fs::exists(out / FrameName(5, kSmallRunFrames)); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

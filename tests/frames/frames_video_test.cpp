@@ -393,11 +393,6 @@ std::vector<std::string> Resumable(const fs::path& video, std::vector<std::strin
     return arguments;
 }
 
-// The tool's test hook: each drawing process holds still once it has finished `chunks` chunks of its own.
-std::vector<std::string> HoldAfter(int chunks) {
-    return {"GALAXY_FRAMES_TEST_HOLD_AFTER_CHUNKS=" + std::to_string(chunks)};
-}
-
 // Waits until the record of the run's folder `parts` names `chunks` finished chunks. Bounded only so that a
 // tool that never gets there fails the test instead of hanging it.
 void WaitForFinishedChunks(const fs::path& parts, int chunks) {

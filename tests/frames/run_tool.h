@@ -78,6 +78,12 @@ inline ToolRun WaitForTool(const RunningTool& running) {
     return run;
 }
 
+// The environment of the tool's test hook: each drawing process that has finished `chunks` chunks of its own
+// holds still in its next one until a stop signal, or SIGUSR1 lets it go on.
+inline std::vector<std::string> HoldAfter(int chunks) {
+    return {"GALAXY_FRAMES_TEST_HOLD_AFTER_CHUNKS=" + std::to_string(chunks)};
+}
+
 // What a command (ffmpeg, ffprobe) wrote to its standard output; the command's words are the test's own.
 inline std::string CommandOutput(const std::string& command) {
     std::string out;
