@@ -24,17 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The decoded frames' digests, one line a frame, without ffmpeg's header or timestamps; `pixels`
-// converts them first (rgb24 compares a video with PNG files), `format` names the input's.
-std::string DecodedFrames(const std::string& input, const char* pixels = nullptr, const char* format = "") {
-    std::string command = std::string("ffmpeg -v error ") + format + " -i " + input +
-                          (pixels ? std::string(" -pix_fmt ") + pixels : "") +
-                          " -f framemd5 - | grep -v '^#' | awk -F, '{ print $NF }'";
-    return CommandOutput(command);
-}
-
-size_t Lines(const std::string& text) { return (size_t)std::count(text.begin(), text.end(), '\n'); }
-
 struct FormatCase {
     const char* name;
     std::vector<std::string> arguments;

@@ -102,6 +102,17 @@ inline std::string CommandOutput(const std::string& command) {
 // A path as ffmpeg's word for a file, quoted for the shell.
 inline std::string Quoted(const std::filesystem::path& path) { return "'file:" + path.string() + "'"; }
 
+// The decoded frames' digests, one line a frame, without ffmpeg's header or timestamps; `pixels`
+// converts them first (rgb24 compares a video with PNG files), `format` names the input's.
+inline std::string DecodedFrames(const std::string& input, const char* pixels = nullptr, const char* format = "") {
+    std::string command = std::string("ffmpeg -v error ") + format + " -i " + input +
+                          (pixels ? std::string(" -pix_fmt ") + pixels : "") +
+                          " -f framemd5 - | grep -v '^#' | awk -F, '{ print $NF }'";
+    return CommandOutput(command);
+}
+
+inline size_t Lines(const std::string& text) { return (size_t)std::count(text.begin(), text.end(), '\n'); }
+
 inline ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& cwd = "",
                        const char* path = nullptr, const std::vector<std::string>& environment = {},
                        const std::function<void()>& inChild = {}, const std::string& tool = GALAXY_FRAMES) {
