@@ -212,21 +212,6 @@ TEST(FramesJobs, WorkersBeyondTheMachinesMemoryAreRefusedBeforeAnyWork) {
     fs::remove_all(work);
 }
 
-// The scenario's known state hashes (tests/sim/known_hashes.txt): SEED FRAME -> "FRAME HASH".
-std::map<std::pair<int, int>, std::string> KnownHashes() {
-    std::map<std::pair<int, int>, std::string> known;
-    std::istringstream lines(ReadWholeFile("tests/sim/known_hashes.txt"));
-    std::string line;
-    while (std::getline(lines, line)) {
-        int seed = 0, frame = 0;
-        char hash[32];
-        if (sscanf(line.c_str(), "%d %d %31s", &seed, &frame, hash) == 3) {
-            known[{seed, frame}] = std::to_string(frame) + " " + hash;
-        }
-    }
-    return known;
-}
-
 // Every worker's ffmpeg giving up is one failure: the first worker's message is told once, and the others
 // are stopped.
 TEST(FramesJobs, AFailureOfEveryWorkerIsToldOnce) {
@@ -260,7 +245,7 @@ TEST(FramesJobs, FourJobsMakeWhatOneMakes) {
     }
     EXPECT_TRUE(runs["1"].out == runs["4"].out);
     EXPECT_EQ(Lines(runs["4"].out), 401u);
-    std::map<std::pair<int, int>, std::string> known = KnownHashes();
+    std::map<std::pair<int, int>, std::string> known = KnownHashes("tests/sim/known_hashes.txt");
     for (int frame : {400, 802}) {
         std::string line = known[{3, frame}];
         ASSERT_FALSE(line.empty()) << frame;

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,22 @@ inline std::vector<std::string> FolderNames(const std::filesystem::path& folder)
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The scenarios' known state hashes in `file` (tests/sim/known_hashes.txt): SEED FRAME -> "FRAME HASH", the
+// line that --hash prints for that frame.
+inline std::map<std::pair<int, int>, std::string> KnownHashes(const std::filesystem::path& file) {
+    std::map<std::pair<int, int>, std::string> known;
+    std::istringstream lines(ReadWholeFile(file));
+    std::string line;
+    while (std::getline(lines, line)) {
+        int seed = 0, frame = 0;
+        char hash[32];
+        if (sscanf(line.c_str(), "%d %d %31s", &seed, &frame, hash) == 3) {
+            known[{seed, frame}] = std::to_string(frame) + " " + hash;
+        }
+    }
+    return known;
 }
 
 // A stand-in for ffmpeg that takes a little of the frames and gives up.
