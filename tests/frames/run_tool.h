@@ -158,6 +158,15 @@ inline std::string PathWithFfmpeg(const std::filesystem::path& folder, const std
     return folder.string() + ":/usr/bin:/bin";
 }
 
+// The names in a folder, as text: "" when it is empty.
+inline std::string Listing(const std::filesystem::path& folder) {
+    std::string names;
+    for (const std::string& name : FolderNames(folder)) {
+        names += (names.empty() ? "" : " ") + name;
+    }
+    return names;
+}
+
 // A copy of the tool alone in `folder`, with no star picture beside it nor in an installed tree: the
 // build's own finds the one placed beside it.
 inline std::filesystem::path LoneToolCopy(const std::filesystem::path& folder) {
