@@ -1,4 +1,4 @@
-// Runs galaxy-frames as a child process and keeps its exit status and both outputs; runs ffmpeg's tools.
+// What the frames tests share: galaxy-frames run as a child process, ffmpeg's tools, and the files they read or leave.
 #pragma once
 
 #include <fcntl.h>
