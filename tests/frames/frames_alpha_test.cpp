@@ -151,9 +151,8 @@ TEST(AlphaJobs, FiveJobsMakeWhatOneMakes) {
                                 "alpha_mode -of csv=p=0 " +
                                 Quoted(folder / "run.webm")),
                   "vp9,1\n");
-        decoded[i] = CommandOutput("ffmpeg -v error -c:v libvpx-vp9 -i " + Quoted(folder / "run.webm") +
-                                   " -pix_fmt rgba -f framemd5 - | grep -v '^#' | awk -F, '{ print $NF }'");
-        EXPECT_EQ(std::count(decoded[i].begin(), decoded[i].end(), '\n'), 200);
+        decoded[i] = DecodedFrames(Quoted(folder / "run.webm"), "rgba", "-c:v libvpx-vp9");
+        EXPECT_EQ(Lines(decoded[i]), 200u);
     }
     EXPECT_TRUE(decoded[0] == decoded[1]);
     int pictures = 0;

@@ -92,13 +92,10 @@ std::vector<std::string> KilledArguments(const KillCase& c, const fs::path& work
     return arguments;
 }
 
-// The tool's test hook: each drawing process holds still in its second chunk, once its first is finished.
-const std::vector<std::string> kHoldInSecondChunk = {"GALAXY_FRAMES_TEST_HOLD_AFTER_CHUNKS=1"};
-
 // Starts the run, kills its coordinator with SIGKILL mid-chunk, and gives the seconds until no process of
 // the run is left, waiting for at most `bound` seconds; -1 when some are left then. `left` gets them.
 double KillMidChunk(const KillCase& c, const fs::path& work, double bound, std::vector<pid_t>* left) {
-    RunningTool running = StartTool(KilledArguments(c, work), "", nullptr, kHoldInSecondChunk, [] { setsid(); });
+    RunningTool running = StartTool(KilledArguments(c, work), "", nullptr, HoldAfter(1), [] { setsid(); });
     // Bounded only so that a tool that never gets there fails the test instead of hanging it.
     for (int i = 0; i < 30000; ++i) {
         if ((c.video ? HasFileStarting(work, "chunk-", true) : HasFileStarting(work / "out", "frame-", false)) &&
@@ -224,7 +221,7 @@ TEST(FramesLeftovers, TheNextRunRemovesAKilledRunsHiddenFilesAndKeepsLiveOnes) {
         // A second render still running there, started first, since it too removes what it finds of ended runs.
         RunningTool live = StartTool({"--seed", "1", "--frames", "1000", "--size", "64x48", "--jobs", "1", "--video",
                                       (folder / "live.mp4").string()},
-                                     "", nullptr, kHoldInSecondChunk);
+                                     "", nullptr, HoldAfter(1));
         KillAndRunAgain(c, work, folder);
         kill(live.pid, SIGTERM);
         EXPECT_EQ(WaitForTool(live).status, 128 + SIGTERM);

@@ -24,17 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The decoded frames' digests, one line a frame, without ffmpeg's header or timestamps; `pixels`
-// converts them first (rgb24 compares a video with PNG files), `format` names the input's.
-std::string DecodedFrames(const std::string& input, const char* pixels = nullptr, const char* format = "") {
-    std::string command = std::string("ffmpeg -v error ") + format + " -i " + input +
-                          (pixels ? std::string(" -pix_fmt ") + pixels : "") +
-                          " -f framemd5 - | grep -v '^#' | awk -F, '{ print $NF }'";
-    return CommandOutput(command);
-}
-
-size_t Lines(const std::string& text) { return (size_t)std::count(text.begin(), text.end(), '\n'); }
-
 struct FormatCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -223,29 +212,11 @@ TEST(FramesJobs, WorkersBeyondTheMachinesMemoryAreRefusedBeforeAnyWork) {
     fs::remove_all(work);
 }
 
-// The scenario's known state hashes (tests/sim/known_hashes.txt): SEED FRAME -> "FRAME HASH".
-std::map<std::pair<int, int>, std::string> KnownHashes() {
-    std::map<std::pair<int, int>, std::string> known;
-    std::istringstream lines(ReadWholeFile("tests/sim/known_hashes.txt"));
-    std::string line;
-    while (std::getline(lines, line)) {
-        int seed = 0, frame = 0;
-        char hash[32];
-        if (sscanf(line.c_str(), "%d %d %31s", &seed, &frame, hash) == 3) {
-            known[{seed, frame}] = std::to_string(frame) + " " + hash;
-        }
-    }
-    return known;
-}
-
 // Every worker's ffmpeg giving up is one failure: the first worker's message is told once, and the others
 // are stopped.
 TEST(FramesJobs, AFailureOfEveryWorkerIsToldOnce) {
     fs::path work = MakeTempFolder();
-    fs::create_directory(work / "bin");
-    std::ofstream(work / "bin" / "ffmpeg") << "#!/bin/sh\nhead -c 20000 >/dev/null\nexit 1\n";
-    fs::permissions(work / "bin" / "ffmpeg", fs::perms::owner_all);
-    std::string path = (work / "bin").string() + ":/usr/bin:/bin";
+    std::string path = PathWithFfmpeg(work / "bin", kFfmpegGivingUp);
     ToolRun run = RunTool(
         {"--seed", "1", "--frames", "801", "--jobs", "4", "--quiet", "--video", (work / "run.mp4").string()}, "",
         path.c_str());
@@ -274,7 +245,7 @@ TEST(FramesJobs, FourJobsMakeWhatOneMakes) {
     }
     EXPECT_TRUE(runs["1"].out == runs["4"].out);
     EXPECT_EQ(Lines(runs["4"].out), 401u);
-    std::map<std::pair<int, int>, std::string> known = KnownHashes();
+    std::map<std::pair<int, int>, std::string> known = KnownHashes("tests/sim/known_hashes.txt");
     for (int frame : {400, 802}) {
         std::string line = known[{3, frame}];
         ASSERT_FALSE(line.empty()) << frame;
@@ -283,11 +254,7 @@ TEST(FramesJobs, FourJobsMakeWhatOneMakes) {
     std::string one = DecodedFrames(Quoted(work / "1" / "run.mp4"));
     EXPECT_EQ(Lines(one), 401u);
     EXPECT_TRUE(DecodedFrames(Quoted(work / "4" / "run.mp4")) == one);
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(work / "1" / "frames")) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
+    std::vector<std::string> names = FolderNames(work / "1" / "frames");
     ASSERT_EQ(names.size(), 401u);
     for (const std::string& name : names) {
         EXPECT_EQ(ReadWholeFile(work / "1" / "frames" / name), ReadWholeFile(work / "4" / "frames" / name)) << name;
@@ -398,11 +365,6 @@ std::vector<std::string> Resumable(const fs::path& video, std::vector<std::strin
     arguments.insert(arguments.end(), {"--video", video.string(), "--resume"});
     arguments.insert(arguments.end(), more.begin(), more.end());
     return arguments;
-}
-
-// The tool's test hook: each drawing process holds still once it has finished `chunks` chunks of its own.
-std::vector<std::string> HoldAfter(int chunks) {
-    return {"GALAXY_FRAMES_TEST_HOLD_AFTER_CHUNKS=" + std::to_string(chunks)};
 }
 
 // Waits until the record of the run's folder `parts` names `chunks` finished chunks. Bounded only so that a
@@ -543,8 +505,7 @@ TEST(FramesResume, ASecondRunWhileTheFirstLivesIsRefusedNamingIt) {
     whole.insert(whole.end(), {"--video", (work / "whole.mp4").string()});
     ASSERT_EQ(RunTool(whole).status, 0);
     fs::path video = work / "run.mp4";
-    std::vector<std::string> resumable = kResumable;
-    resumable.insert(resumable.end(), {"--video", video.string(), "--resume", "--jobs", "1"});
+    std::vector<std::string> resumable = Resumable(video, {"--jobs", "1"});
     // The first holds once it has finished a chunk, and goes on at SIGUSR1, once the second has been answered.
     RunningTool first = StartTool(resumable, "", nullptr, HoldAfter(1));
     fs::path parts = video.string() + ".parts";

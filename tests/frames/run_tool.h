@@ -1,4 +1,4 @@
-// Runs galaxy-frames as a child process and keeps its exit status and both outputs; runs ffmpeg's tools.
+// What the frames tests share: galaxy-frames run as a child process, ffmpeg's tools, and the files they read or leave.
 #pragma once
 
 #include <fcntl.h>
@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -77,6 +80,12 @@ inline ToolRun WaitForTool(const RunningTool& running) {
     return run;
 }
 
+// The environment of the tool's test hook: each drawing process that has finished `chunks` chunks of its own
+// holds still in its next one until a stop signal, or SIGUSR1 lets it go on.
+inline std::vector<std::string> HoldAfter(int chunks) {
+    return {"GALAXY_FRAMES_TEST_HOLD_AFTER_CHUNKS=" + std::to_string(chunks)};
+}
+
 // What a command (ffmpeg, ffprobe) wrote to its standard output; the command's words are the test's own.
 inline std::string CommandOutput(const std::string& command) {
     std::string out;
@@ -95,6 +104,17 @@ inline std::string CommandOutput(const std::string& command) {
 // A path as ffmpeg's word for a file, quoted for the shell.
 inline std::string Quoted(const std::filesystem::path& path) { return "'file:" + path.string() + "'"; }
 
+// The decoded frames' digests, one line a frame, without ffmpeg's header or timestamps; `pixels`
+// converts them first (rgb24 compares a video with PNG files), `format` names the input's.
+inline std::string DecodedFrames(const std::string& input, const char* pixels = nullptr, const char* format = "") {
+    std::string command = std::string("ffmpeg -v error ") + format + " -i " + input +
+                          (pixels ? std::string(" -pix_fmt ") + pixels : "") +
+                          " -f framemd5 - | grep -v '^#' | awk -F, '{ print $NF }'";
+    return CommandOutput(command);
+}
+
+inline size_t Lines(const std::string& text) { return (size_t)std::count(text.begin(), text.end(), '\n'); }
+
 inline ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& cwd = "",
                        const char* path = nullptr, const std::vector<std::string>& environment = {},
                        const std::function<void()>& inChild = {}, const std::string& tool = GALAXY_FRAMES) {
@@ -108,6 +128,42 @@ inline std::vector<std::string> FolderNames(const std::filesystem::path& folder)
         names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The scenarios' known state hashes in `file` (tests/sim/known_hashes.txt): SEED FRAME -> "FRAME HASH", the
+// line that --hash prints for that frame.
+inline std::map<std::pair<int, int>, std::string> KnownHashes(const std::filesystem::path& file) {
+    std::map<std::pair<int, int>, std::string> known;
+    std::istringstream lines(ReadWholeFile(file));
+    std::string line;
+    while (std::getline(lines, line)) {
+        int seed = 0, frame = 0;
+        char hash[32];
+        if (sscanf(line.c_str(), "%d %d %31s", &seed, &frame, hash) == 3) {
+            known[{seed, frame}] = std::to_string(frame) + " " + hash;
+        }
+    }
+    return known;
+}
+
+// A stand-in for ffmpeg that takes a little of the frames and gives up.
+const char* const kFfmpegGivingUp = "#!/bin/sh\nhead -c 20000 >/dev/null\nexit 1\n";
+
+// Writes `script` as folder/ffmpeg and gives a PATH that finds it first, then the system's tools.
+inline std::string PathWithFfmpeg(const std::filesystem::path& folder, const std::string& script) {
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "ffmpeg") << script;
+    std::filesystem::permissions(folder / "ffmpeg", std::filesystem::perms::owner_all);
+    return folder.string() + ":/usr/bin:/bin";
+}
+
+// The names in a folder, as text: "" when it is empty.
+inline std::string Listing(const std::filesystem::path& folder) {
+    std::string names;
+    for (const std::string& name : FolderNames(folder)) {
+        names += (names.empty() ? "" : " ") + name;
+    }
     return names;
 }
 

@@ -102,13 +102,8 @@ TEST(StarFolder, TheBuildsToolRunFromAnEmptyFolderGivesTheKnownHashes) {
     fs::path work = MakeTempFolder();
     ToolRun run = RunCopy(GALAXY_FRAMES, work, "--seed 58258 --frames 801 --hash");
     ASSERT_EQ(run.status, 0) << run.err;
-    std::istringstream known(ReadWholeFile(fs::path(SOURCE_DIR) / "tests/sim/known_hashes.txt"));
-    std::map<std::string, std::string> hashes;
-    for (std::string line; std::getline(known, line);) {
-        if (line.compare(0, 6, "58258 ") == 0) {
-            hashes[line.substr(6, line.find(' ', 6) - 6)] = line.substr(6);
-        }
-    }
+    fs::path known = fs::path(SOURCE_DIR) / "tests/sim/known_hashes.txt";
+    std::map<std::pair<int, int>, std::string> hashes = KnownHashes(known);
     std::istringstream lines(run.out);
     std::vector<std::string> shown;
     for (std::string line; std::getline(lines, line);) {
@@ -116,7 +111,7 @@ TEST(StarFolder, TheBuildsToolRunFromAnEmptyFolderGivesTheKnownHashes) {
     }
     ASSERT_EQ(shown.size(), 801u);
     for (int frame : {1, 400, 801}) {
-        EXPECT_EQ(shown[(size_t)frame - 1], hashes[std::to_string(frame)]) << frame;
+        EXPECT_EQ(shown[(size_t)frame - 1], hashes[std::make_pair(58258, frame)]) << frame;
     }
     fs::remove_all(work);
 }
