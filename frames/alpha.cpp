@@ -27,13 +27,6 @@ const Quotients& TheQuotients() {
 
 }  // namespace
 
-uint64_t TwoPixelColourMask() {
-    const unsigned char bytes[8] = {0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0};
-    uint64_t mask;
-    memcpy(&mask, bytes, sizeof mask);
-    return mask;
-}
-
 void SeparateAlpha(unsigned char* pixels, size_t count) {
     const Quotients& quotients = TheQuotients();
     static const uint64_t kColours = TwoPixelColourMask();
